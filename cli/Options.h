@@ -1,0 +1,34 @@
+#pragma once
+// Command-line options of the batch converter and the conversion it runs.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zxreel {
+
+struct ConvertOptions {
+    std::string workDir = ".";
+    std::optional<std::string> film, wav;
+    std::vector<std::pair<std::string, std::string>> sets;  // control name, text (in order)
+    std::optional<bool> mode16;
+    std::optional<int> bright;
+    bool endless = false;  // allow a frame step of 0
+    bool quiet = false;
+    bool previews = true;
+};
+
+enum class ParseResult { Ok, Help, Error };
+
+ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std::string& err);
+std::string convertHelpText();
+
+// Runs the whole conversion; returns the process exit code
+// (0 success, 1 the conversion failed, 2 bad usage).
+int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& err);
+
+// Where the bundled sample film lives (a frame-name prefix).
+std::string bundledFilmPrefix();
+
+}  // namespace zxreel
