@@ -19,13 +19,14 @@ void parseFloat(EditField& f, double& var) {
 }
 
 // "whole number": truncated toward zero, saturated to 32 bits.
-void parseWhole(EditField& f, int32_t& var) {
+bool parseWhole(EditField& f, int32_t& var) {
     if (auto v = parseNumber(f.text)) {
         var = truncToInt32(*v);
         f.rejected = false;
-    } else {
-        f.rejected = true;
+        return true;
     }
+    f.rejected = true;
+    return false;
 }
 
 // "whole number, accepted when lo <= v <= hi", tested before truncation.
@@ -46,12 +47,9 @@ void MainForm::edSat1Change_pp() {
     parseFloat(edit(Edit::edBri1), brightness);
     parseFloat(edit(Edit::edCon1), contrast);
     parseWhole(edit(Edit::edStandartize), standardizeLevel);
-    parseWhole(edit(Edit::edStErrorLevel), stdErrorLevel);
-    parseWhole(edit(Edit::edBadErrorLevel), badErrorLevel);
-    parseWhole(edit(Edit::edGoodErrorLevel), goodErrorLevel);
-    stdErrorLevelField = stdErrorLevel;
-    badErrorLevelField = badErrorLevel;
-    goodErrorLevelField = goodErrorLevel;
+    if (parseWhole(edit(Edit::edStErrorLevel), stdErrorLevel)) stdErrorLevelField = stdErrorLevel;
+    if (parseWhole(edit(Edit::edBadErrorLevel), badErrorLevel)) badErrorLevelField = badErrorLevel;
+    if (parseWhole(edit(Edit::edGoodErrorLevel), goodErrorLevel)) goodErrorLevelField = goodErrorLevel;
     parseWhole(edit(Edit::edBadDelay), badDelay);
     parseWhole(edit(Edit::edGoodDelay), goodDelay);
     parseWhole(edit(Edit::edPixelsDelay), pixelsDelay);
