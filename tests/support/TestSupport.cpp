@@ -1,0 +1,63 @@
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace zxreel::test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("zxreel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+QImage solidImage(int w, int h, QColor c) {
+    QImage img(w, h, QImage::Format_RGB888);
+    img.fill(c);
+    return img;
+}
+
+void writeFrames(const std::string& prefix, const std::vector<QImage>& frames, int first) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%04d", first + static_cast<int>(i));
+        frames[i].convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(prefix + num + ".bmp"), "BMP");
+    }
+}
+
+std::vector<uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::unique_ptr<MainForm> startForm(const std::filesystem::path& dir, const std::string& filmPrefix, bool mode16,
+                                    const std::vector<std::pair<Edit, std::string>>& texts) {
+    auto form = std::make_unique<MainForm>();
+    form->workDir = dir;
+    form->presetText(Edit::edPath, filmPrefix);
+    for (const auto& [e, t] : texts) form->presetText(e, t);
+    form->cb16.checked = mode16;
+    form->FormCreate();
+    return form;
+}
+
+int runToEnd(MainForm& form, int maxTicks) {
+    form.btStartClick();
+    int ticks = 0;
+    while (form.Timer1.enabled && ticks < maxTicks) {
+        form.Timer1Timer();
+        ++ticks;
+    }
+    return ticks;
+}
+
+}  // namespace zxreel::test

@@ -1,0 +1,42 @@
+#pragma once
+// Small helpers shared by the tests: temporary folders, frame files, forms.
+#include <QImage>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+
+namespace zxreel::test {
+
+// A fresh folder under the system's temp folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A solid-colour picture of the given size.
+QImage solidImage(int w, int h, QColor c);
+
+// Writes PREFIX0000.bmp .. for the pictures given (4 digits, 24-bit BMP).
+void writeFrames(const std::string& prefix, const std::vector<QImage>& frames, int first = 0);
+
+std::vector<uint8_t> readFile(const std::filesystem::path& p);
+
+// A form whose working folder is `dir`, film at `filmPrefix`, with the given
+// field texts preset, after start-up.
+std::unique_ptr<MainForm> startForm(const std::filesystem::path& dir, const std::string& filmPrefix,
+                                    bool mode16, const std::vector<std::pair<Edit, std::string>>& texts = {});
+
+// Start, timer ticks until the run stops; returns the number of ticks.
+int runToEnd(MainForm& form, int maxTicks = 100000);
+
+}  // namespace zxreel::test
