@@ -184,6 +184,7 @@ public:
     // ---- 16-colour mode (col16/) ----------------------------------------
     std::array<uint8_t, 32768> recordBuffer{};
     std::array<int32_t, 2001> recordOffset{}, recordError{}, recordErrorCopy{};
+    std::array<int32_t, 2001> writeOrder{};  // entries in the order both passes take them
     int32_t changeCount = 0, recordFill = 0, writtenCount = 0;
     double budgetRatio = 0;
     bool overBudget = false;
@@ -204,8 +205,15 @@ public:
     std::array<uint8_t, 100000> frameBuffer{};
     int32_t frameBufferLen = 0;
     int64_t streamBytes = 0;
+    int64_t soundBlocks = 0;  // sound blocks put into "bytes" since openfiles
     SoundResampler sound;
     std::string outputError;  // first failure to create or write an output file since openfiles
+    // The sound name last reported as unreadable and the report pane's
+    // generation then: the notice is given once per name, and the line is
+    // repeated in the pane only after Start has cleared it.
+    bool silentSoundReported = false;
+    std::string silentSoundName;
+    uint64_t silentSoundPaneGeneration = 0;
     void openfiles();
     void closefiles();
     void putStreamByte(uint8_t b) {

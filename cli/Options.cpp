@@ -1,11 +1,16 @@
 #include "cli/Options.h"
 
 #include <QImage>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "app/Controls.h"
 #include "app/MainForm.h"
+#include "report/ReportFiles.h"
+#include "streams/StreamSettings.h"
+#include "cli/Progress.h"
 
 #ifndef ZXREEL_SAMPLE_FILM
 #define ZXREEL_SAMPLE_FILM "sample/film/frame"
@@ -108,6 +113,8 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
             opt.endless = true;
         } else if (a == "--quiet" || a == "-q") {
             opt.quiet = true;
+        } else if (a == "--no-progress") {
+            opt.progress = false;
         } else if (a == "--no-previews") {
             opt.previews = false;
         } else {
@@ -139,6 +146,7 @@ std::string convertHelpText() {
          "  --set CONTROL=TEXT  set any edit field by its control name (repeatable)\n"
          "  --endless           allow a frame step of 0 (converts one frame until stopped)\n"
          "  --no-previews       do not write the preview pictures\n"
+         "  --no-progress       no progress bar (it is shown only on a terminal anyway)\n"
          "  -q, --quiet         print nothing but warnings and errors\n"
          "  -h, --help          this text\n\n"
          "Relative paths in --film and --wav are taken from the current directory.\n"
@@ -195,6 +203,9 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     size_t printed = 0;
     form->FormCreate();
     printNotices(*form, printed, err);
+    // The start-up preview already met what would stop the run (an
+    // unwritable folder, a broken first frame): say it once and stop.
+    if (form->failed) return 1;
     if (opt.wav) form->setText(Edit::edWAV, absolutePath(*opt.wav));
 
     if (form->frameStep == 0 && !opt.endless) {
@@ -203,12 +214,21 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         return 2;
     }
 
+    const bool attrMode = !form->cb16.checked;
+    const bool showProgress = !opt.quiet && opt.progress;
+    Progress progress(countFrames(*form), err);
+    const auto started = std::chrono::steady_clock::now();
     form->btStartClick();
     while (form->Timer1.enabled) {
         form->Timer1Timer();
+        if (printed < form->notices.size()) progress.clear();
         printNotices(*form, printed, err);
+        if (showProgress) progress.update(form->idealFrames);
     }
+    progress.clear();
     printNotices(*form, printed, err);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const fs::path dir = fs::absolute(opt.workDir, ec);
     if (opt.previews && form->outputFrames > 0) {
@@ -219,16 +239,58 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         save(form->image2Picture, "preview-source.png");
         if (form->image4HasPicture) save(form->image4Picture, "preview-screen.png");
     }
-    if (form->failed) return 1;
-    if (!opt.quiet) {
-        out << "converted " << form->outputFrames << " frame(s) in "
-            << (form->cb16.checked ? "16-colour" : "attribute") << " mode\n"
-            << "streams: " << (dir / "bytes").string() << ", " << (dir / "attrs").string() << ", "
-            << (dir / "stands").string() << "\n";
-        if (opt.previews && form->outputFrames > 0)
-            out << "previews: " << (dir / "preview-source.png").string() << ", "
-                << (dir / "preview-screen.png").string() << "\n";
+    // The report pane's lines and the marked standards picture, also after a
+    // failed run (the pane then ends with the reason).
+    std::string reportErr;
+    const bool reportWritten = writeReportFiles(*form, dir, reportErr);
+    if (!reportWritten) err << "zxreel-convert: error: " << reportErr << "\n";
+    // What a reader of the streams needs to know that they do not say.
+    std::string settingsErr;
+    const bool settingsWritten = writeStreamSettings(dir, streamSettingsFromForm(*form), settingsErr);
+    if (!settingsWritten) err << "zxreel-convert: error: " << settingsErr << "\n";
+    if (form->failed || !reportWritten || !settingsWritten) return 1;
+    if (opt.quiet) return 0;
+
+    // Summary of the run.
+    const int64_t frames = form->idealFrames;
+    auto perFrame = [&](int64_t n) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%.1f", frames > 0 ? static_cast<double>(n) / static_cast<double>(frames) : 0.0);
+        return std::string(buf);
+    };
+    auto sizeOf = [&](const char* name) {
+        std::error_code sec;
+        const auto n = fs::file_size(dir / name, sec);
+        return sec ? std::string("-") : std::to_string(n);
+    };
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "%.2f s, %.0f frames/s", seconds, seconds > 0 ? frames / seconds : 0.0);
+    const int64_t cells = form->charsSent + form->standardsSent;
+    out << "converted " << frames << " frame(s) in " << (attrMode ? "attribute" : "16-colour") << " mode ("
+        << speed << ")\n";
+    if (!attrMode) out << "frames that wrote cells: " << form->outputFrames << "\n";
+    out << "cells sent: " << cells << " (" << perFrame(cells) << " per frame)";
+    if (attrMode) out << ", " << form->standardsSent << " as standards";
+    out << "\n";
+    if (attrMode) {
+        int used = 0;
+        for (int64_t n : form->standardUse) used += n > 0;
+        out << "standards used: " << used << " of 256\n";
     }
+    out << "stream bytes: " << form->streamBytes << " (" << perFrame(form->streamBytes) << " per frame), "
+        << form->soundBlocks << " sound block(s)\n"
+        << "streams: " << (dir / "bytes").string() << " (" << sizeOf("bytes") << " bytes)";
+    if (attrMode)
+        out << ", " << (dir / "attrs").string() << " (" << sizeOf("attrs") << "), " << (dir / "stands").string()
+            << " (" << sizeOf("stands") << "), " << (dir / "bits").string();
+    out << "\n"
+        << "settings: " << (dir / kStreamSettingsFileName).string() << "\n"
+        << "report: " << (dir / "report.txt").string();
+    if (attrMode && !form->image1Picture.isNull()) out << ", " << (dir / "standards.png").string();
+    out << "\n";
+    if (opt.previews && form->outputFrames > 0)
+        out << "previews: " << (dir / "preview-source.png").string() << ", "
+            << (dir / "preview-screen.png").string() << "\n";
     return 0;
 }
 

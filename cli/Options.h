@@ -16,6 +16,7 @@ struct ConvertOptions {
     std::optional<int> bright;
     bool endless = false;  // allow a frame step of 0
     bool quiet = false;
+    bool progress = true;
     bool previews = true;
 };
 

@@ -1,2 +1,53 @@
+// zxreel: the window program.
 #include <QApplication>
-int main(int argc, char** argv) { QApplication app(argc, argv); return 0; }
+#include <QPixmap>
+#include <cstdio>
+#include <cstring>
+
+#include "gui/MainWindow.h"
+#include "gui/StartupOptions.h"
+
+int main(int argc, char** argv) {
+    // Help needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(zxreel::gui::startupHelpText().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("zxreel");
+
+    zxreel::gui::StartupOptions opt;
+    QString message;
+    switch (zxreel::gui::parseStartupOptions(QApplication::arguments(), opt, message)) {
+        case zxreel::gui::StartupParse::Help:
+            std::fputs(zxreel::gui::startupHelpText().toLocal8Bit().constData(), stdout);
+            return 0;
+        case zxreel::gui::StartupParse::Error:
+            std::fprintf(stderr, "zxreel: error: %s\n(see zxreel --help)\n", message.toLocal8Bit().constData());
+            return 2;
+        case zxreel::gui::StartupParse::Ok:
+            break;
+    }
+
+    auto form = zxreel::gui::makeForm(opt, message);
+    if (!form) {
+        std::fprintf(stderr, "zxreel: error: %s\n", message.toLocal8Bit().constData());
+        return 1;
+    }
+    zxreel::gui::MainWindow window(std::move(form));
+    window.formCreate();
+    window.show();
+
+    if (!opt.screenshot.empty()) {
+        QApplication::processEvents();
+        const QString file = QString::fromStdString(opt.screenshot);
+        if (!window.grab().save(file)) {
+            std::fprintf(stderr, "zxreel: error: cannot write the screenshot %s\n", opt.screenshot.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    return app.exec();
+}

@@ -19,6 +19,14 @@ bool fileExists(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
+// Something that is there under the frame's name but is no file (a folder,
+// say) ends the run like a missing frame; the user is told why.
+bool somethingElseExists(const std::string& name) {
+    if (name.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::exists(name, ec);
+}
+
 // General number format: at most 15 significant digits, no trailing zeros.
 std::string generalFormat(double v) {
     char buf[64];
@@ -43,6 +51,7 @@ void MainForm::view() {
 
     if (!fileExists(name)) {
         frameFound = false;
+        if (somethingElseExists(name)) warn(name + " is not a file: treated as a missing frame");
     } else {
         markA = clockMs();
         std::string why;

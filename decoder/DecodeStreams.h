@@ -1,0 +1,80 @@
+#pragma once
+// Reads the streams of a conversion back into the pictures the player shows
+// and the sound it plays. Works on memory buffers and never reads outside
+// them, whatever they hold: a fault in the streams ends the decoding with a
+// StreamError naming the file and the byte offset.
+//
+// Attribute mode walks "attrs" frame by frame, taking pattern codes from
+// "bytes" and standard indexes from "stands"; a frame ends when its codes
+// have accounted for every window cell. 16-colour mode walks "bytes": sound
+// blocks at every multiple of 16384 met at a record boundary, record halves,
+// filler, and the end marker 255. In both modes the sound blocks are cut out
+// of "bytes" in order.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "decoder/DecodeTables.h"
+#include "decoder/StreamError.h"
+#include "pipeline/Picture.h"
+#include "streams/StreamSettings.h"
+
+namespace zxreel {
+
+inline constexpr int kSoundBlockBytes = 2048;
+inline constexpr int64_t kSoundBlockPeriod = 16384;
+inline constexpr int kSoundRate = 17500;
+
+struct StreamBuffers {
+    std::span<const uint8_t> bytes, attrs, stands;
+};
+
+// How an attribute-mode cell was last sent.
+enum class CellSend : uint8_t { Never, Pixels, Standard };
+
+// The attribute-mode screen as a cell model. A cell never sent has
+// attribute 0 and no ink: it shows black.
+struct AttrScreen {
+    CellGrid<uint8_t> attr{};
+    CellGrid<CellRows> rows{};
+    CellGrid<CellSend> lastSend{};
+    CellGrid<uint8_t> standard{};        // the character of a cell last sent as a standard
+    CellGrid<bool> sentThisFrame{};
+};
+
+struct DecodedFrame {
+    int64_t index = 0;                  // 0 for the first frame in the streams
+    const Picture* shown = nullptr;     // what the player shows after the frame
+    const Picture* nextScreen = nullptr;  // 16-colour mode: the screen the next frame draws into
+    const AttrScreen* cells = nullptr;  // attribute mode: the cell model
+    int cellsSent = 0;
+    int64_t offset = 0;  // where the frame begins: in "attrs" (attribute mode) or "bytes"
+};
+
+// Called after every frame; returning false stops the decoding there.
+using FrameSink = std::function<bool(const DecodedFrame&)>;
+
+struct DecodeResult {
+    bool ok = true;
+    StreamError error;               // when !ok
+    int64_t frames = 0;              // frames decoded (before the fault, if any)
+    bool stopped = false;            // the sink asked to stop
+    std::vector<uint8_t> sound;      // the sound blocks met, in order
+};
+
+// `settings.frames`, when given, must equal the number of frames found.
+DecodeResult decodeStreams(const StreamBuffers& streams, const StreamSettings& settings, const DecodeTables& tables,
+                           const FrameSink& sink = {});
+
+// The attribute byte of an attribute code (0..109): the inverse of A - 1
+// (A - 1 <= 55) and A - 10.
+uint8_t attributeOfCode(int code);
+// Whether the converter can choose the attribute: one of the twelve paper
+// and ink pairs it tries, without or with bright.
+bool attributeChosen(uint8_t attr);
+// The colour index (0..15) of a packed 16-colour byte's left or right pixel.
+inline int leftPixel(uint8_t b) { return (b & 7) | ((b >> 3) & 8); }
+inline int rightPixel(uint8_t b) { return ((b >> 3) & 7) | ((b >> 4) & 8); }
+
+}  // namespace zxreel

@@ -1,0 +1,190 @@
+#include "decoder/GifWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "pipeline/ColourTables.h"
+
+namespace zxreel {
+
+namespace {
+
+constexpr int kMaxCodes = 4096;  // codes are at most 12 bits
+
+class BitPacker {
+public:
+    explicit BitPacker(std::vector<uint8_t>& out) : out_(out) {}
+    void put(int code, int bits) {
+        acc_ |= static_cast<uint32_t>(code) << count_;
+        count_ += bits;
+        while (count_ >= 8) {
+            out_.push_back(static_cast<uint8_t>(acc_));
+            acc_ >>= 8;
+            count_ -= 8;
+        }
+    }
+    void flush() {
+        if (count_ > 0) out_.push_back(static_cast<uint8_t>(acc_));
+        acc_ = 0;
+        count_ = 0;
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    uint32_t acc_ = 0;
+    int count_ = 0;
+};
+
+void put16(std::ofstream& o, int v) {
+    const char b[2] = {static_cast<char>(v & 255), static_cast<char>(v >> 8 & 255)};
+    o.write(b, 2);
+}
+
+}  // namespace
+
+std::vector<uint8_t> lzwCompress(std::span<const uint8_t> indices, int minCodeSize) {
+    std::vector<uint8_t> out;
+    const int alphabet = 1 << minCodeSize;
+    const int clearCode = alphabet, endCode = alphabet + 1;
+    // child[code * alphabet + symbol]: the code of the string `code` + symbol, 0 if none.
+    std::vector<uint16_t> child(static_cast<size_t>(kMaxCodes) * alphabet, 0);
+    int nextCode = endCode + 1;
+    int bits = minCodeSize + 1;
+    BitPacker packer(out);
+
+    // A reader reads each code with as many bits as its next code needs; the
+    // writer is one entry ahead of it, hence nextCode - 1.
+    auto emit = [&](int code) {
+        while (bits < 12 && nextCode - 1 >= (1 << bits)) ++bits;
+        packer.put(code, bits);
+    };
+    auto reset = [&] {
+        std::fill(child.begin(), child.end(), 0);
+        nextCode = endCode + 1;
+        bits = minCodeSize + 1;
+    };
+
+    packer.put(clearCode, bits);
+    if (indices.empty()) {
+        packer.put(endCode, bits);
+        packer.flush();
+        return out;
+    }
+    int current = indices[0] & (alphabet - 1);
+    for (size_t i = 1; i < indices.size(); ++i) {
+        const int symbol = indices[i] & (alphabet - 1);
+        const uint16_t found = child[static_cast<size_t>(current) * alphabet + symbol];
+        if (found != 0) {
+            current = found;
+            continue;
+        }
+        emit(current);
+        if (nextCode < kMaxCodes) {
+            child[static_cast<size_t>(current) * alphabet + symbol] = static_cast<uint16_t>(nextCode++);
+        } else {
+            emit(clearCode);
+            reset();
+        }
+        current = symbol;
+    }
+    emit(current);
+    if (nextCode < kMaxCodes) ++nextCode;  // the entry a reader adds after the last code
+    emit(endCode);
+    packer.flush();
+    return out;
+}
+
+bool GifWriter::check(std::string& err) {
+    if (out_) return true;
+    err = "cannot write " + file_.string() + ": " + std::strerror(errno ? errno : EIO);
+    return false;
+}
+
+bool GifWriter::open(const std::filesystem::path& file, int width, int height, std::string& err) {
+    file_ = file;
+    width_ = width;
+    height_ = height;
+    frames_ = 0;
+    previous_.clear();
+    out_.open(file, std::ios::binary | std::ios::trunc);
+    if (!check(err)) return false;
+    out_.write("GIF89a", 6);
+    put16(out_, width);
+    put16(out_, height);
+    const char screen[3] = {static_cast<char>(0xF3), 0, 0};  // global table of 16 colours, 8 bits a component
+    out_.write(screen, 3);
+    for (int i = 0; i < 16; ++i) {
+        const char rgb[3] = {static_cast<char>(paletteR[i]), static_cast<char>(paletteG[i]),
+                             static_cast<char>(paletteB[i])};
+        out_.write(rgb, 3);
+    }
+    const char loop[19] = {0x21, static_cast<char>(0xFF), 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                           'E',  '2',                     '.', '0', 3,  1,   0,   0,   0};
+    out_.write(loop, sizeof loop);
+    return check(err);
+}
+
+bool GifWriter::addFrame(std::span<const uint8_t> indices, int delayCentiseconds, std::string& err) {
+    if (indices.size() != static_cast<size_t>(width_) * height_) {
+        err = "a GIF frame of " + std::to_string(indices.size()) + " pixels for a " + std::to_string(width_) + " x " +
+              std::to_string(height_) + " picture";
+        return false;
+    }
+    // The rectangle that differs from the frame before (all of the first).
+    int x0 = 0, y0 = 0, x1 = width_ - 1, y1 = height_ - 1;
+    if (!previous_.empty()) {
+        x0 = width_;
+        y0 = height_;
+        x1 = -1;
+        y1 = -1;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const size_t i = static_cast<size_t>(y) * width_ + x;
+                if (indices[i] == previous_[i]) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        if (x1 < 0) x0 = x1 = y0 = y1 = 0;  // nothing changed: one unchanged pixel
+    }
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    std::vector<uint8_t> part;
+    part.reserve(static_cast<size_t>(w) * h);
+    for (int y = y0; y <= y1; ++y) {
+        const auto row = indices.begin() + static_cast<std::ptrdiff_t>(y) * width_;
+        part.insert(part.end(), row + x0, row + x1 + 1);
+    }
+    previous_.assign(indices.begin(), indices.end());
+
+    const char control[4] = {0x21, static_cast<char>(0xF9), 4, 1 << 2};  // keep the frame below
+    out_.write(control, 4);
+    put16(out_, delayCentiseconds);
+    out_.put(0);  // no transparent colour
+    out_.put(0);
+    out_.put(0x2C);
+    put16(out_, x0);
+    put16(out_, y0);
+    put16(out_, w);
+    put16(out_, h);
+    out_.put(0);  // no local table, not interlaced
+    out_.put(4);  // minimum code size for 16 colours
+    const std::vector<uint8_t> data = lzwCompress(part, 4);
+    for (size_t i = 0; i < data.size(); i += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - i);
+        out_.put(static_cast<char>(n));
+        out_.write(reinterpret_cast<const char*>(data.data() + i), static_cast<std::streamsize>(n));
+    }
+    out_.put(0);
+    ++frames_;
+    return check(err);
+}
+
+bool GifWriter::close(std::string& err) {
+    out_.put(0x3B);
+    out_.close();
+    return check(err);
+}
+
+}  // namespace zxreel

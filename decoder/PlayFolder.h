@@ -1,0 +1,30 @@
+#pragma once
+// The work of zxreel-play: decode the streams of a folder and write the
+// contact sheet, frame pictures, GIF, video and sound beside them.
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "decoder/PlayOptions.h"
+
+namespace zxreel {
+
+inline constexpr const char* kSheetFileName = "decoded-sheet.png";
+inline constexpr const char* kGifFileName = "decoded.gif";
+inline constexpr const char* kVideoFileName = "decoded.mp4";
+inline constexpr const char* kSoundFileName = "decoded.wav";
+inline constexpr const char* kFramesFolderName = "decoded-frames";
+inline constexpr int kPlayFps = 25;
+
+// Reads a whole file. On failure returns false with `err` naming it.
+bool readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string& err);
+
+// The settings for the folder: its settings file with the options' values
+// over it; the options alone (mode and window needed) when it has none.
+bool resolveStreamSettings(const PlayOptions& opt, StreamSettings& out, std::string& err);
+
+// Returns the exit code: 0 done, 1 faulty streams or a file problem.
+int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err);
+
+}  // namespace zxreel

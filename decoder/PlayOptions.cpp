@@ -1,0 +1,128 @@
+#include "decoder/PlayOptions.h"
+
+#include <sstream>
+#include <vector>
+
+namespace zxreel {
+
+namespace {
+
+bool parseSmallInt(const std::string& s, int& v) {
+    if (s.empty() || s.size() > 4) return false;
+    int n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    v = n;
+    return true;
+}
+
+}  // namespace
+
+PlayParse parsePlayOptions(int argc, const char* const* argv, PlayOptions& opt, std::string& err) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                err = "option " + a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-h" || a == "--help") return PlayParse::Help;
+        if (a == "-C" || a == "--dir") {
+            if (!value(v)) return PlayParse::Error;
+            opt.dir = v;
+        } else if (a == "--scale") {
+            if (!value(v)) return PlayParse::Error;
+            int s = 0;
+            if (!parseSmallInt(v, s) || s < 1 || s > 4) {
+                err = "--scale takes 1, 2, 3 or 4, not '" + v + "'";
+                return PlayParse::Error;
+            }
+            opt.scale = s;
+        } else if (a == "--sheet") {
+            if (!value(v)) return PlayParse::Error;
+            int s = 0;
+            if (!parseSmallInt(v, s) || s < 1 || s > 1000) {
+                err = "--sheet takes a number of pictures from 1 to 1000, not '" + v + "'";
+                return PlayParse::Error;
+            }
+            opt.sheetMax = s;
+        } else if (a == "--frames-png") {
+            opt.framePngs = true;
+        } else if (a == "--no-video") {
+            opt.video = false;
+        } else if (a == "-q" || a == "--quiet") {
+            opt.quiet = true;
+        } else if (a == "--mode") {
+            if (!value(v)) return PlayParse::Error;
+            if (v == "attr") opt.mode16 = false;
+            else if (v == "16") opt.mode16 = true;
+            else {
+                err = "--mode takes attr or 16, not '" + v + "'";
+                return PlayParse::Error;
+            }
+        } else if (a == "--bright") {
+            if (!value(v)) return PlayParse::Error;
+            if (v == "off") opt.bright = BrightSetting::Off;
+            else if (v == "on") opt.bright = BrightSetting::On;
+            else if (v == "auto") opt.bright = BrightSetting::Auto;
+            else if (v == "bw" || v == "b/w") opt.bright = BrightSetting::BlackWhite;
+            else {
+                err = "--bright takes off, on, auto or bw, not '" + v + "'";
+                return PlayParse::Error;
+            }
+        } else if (a == "--window") {
+            if (!value(v)) return PlayParse::Error;
+            std::array<int, 4> w{};
+            std::stringstream in(v);
+            std::string part;
+            int n = 0;
+            bool ok = true;
+            while (ok && std::getline(in, part, ',')) ok = n < 4 && parseSmallInt(part, w[n++]);
+            ok = ok && n == 4 && w[0] <= w[1] && w[1] <= 31 && w[2] <= w[3] && w[3] <= 23;
+            if (!ok) {
+                err = "--window takes L,R,T,B (xmin,xmax,ymin,ymax) inside 0..31 and 0..23, not '" + v + "'";
+                return PlayParse::Error;
+            }
+            opt.window = w;
+        } else {
+            err = "unknown option '" + a + "'";
+            return PlayParse::Error;
+        }
+    }
+    return PlayParse::Ok;
+}
+
+std::string playHelpText() {
+    return "Usage: zxreel-play [options]\n"
+           "Reads the streams of a conversion (bytes, attrs, stands) back into the pictures\n"
+           "and the sound the player shows and plays, and writes them beside the streams.\n\n"
+           "Options:\n"
+           "  -C, --dir DIR       folder of the streams (default .); the outputs go there too\n"
+           "  --scale N           enlargement of the GIF, frame pictures and video, 1..4 (default 2)\n"
+           "  --frames-png        also write every frame as DIR/decoded-frames/frameNNNNN.png\n"
+           "  --sheet N           at most N pictures on the contact sheet (default 100)\n"
+           "  --no-video          do not make decoded.mp4 even when ffmpeg is on PATH\n"
+           "  -q, --quiet         print nothing but errors\n"
+           "  -h, --help          this text\n\n"
+           "The conversion's mode, window and bright setting are read from DIR/zxreel-stream.txt,\n"
+           "which the converter writes beside the streams. For streams without it, or to\n"
+           "override it:\n"
+           "  --mode attr|16      coding mode\n"
+           "  --window L,R,T,B    conversion window in cells: xmin,xmax,ymin,ymax\n"
+           "  --bright off|on|auto|bw   bright setting (default auto)\n\n"
+           "Outputs in DIR:\n"
+           "  decoded-sheet.png   contact sheet of up to 100 frames spread over the film\n"
+           "  decoded.gif         the film at 25 frames per second\n"
+           "  decoded.mp4         the film with its sound (only when ffmpeg is on PATH)\n"
+           "  decoded.wav         the sound blocks of the streams, 8-bit mono at 17500 Hz\n\n"
+           "Exit codes: 0 done, 1 the streams are faulty or a file cannot be read or written\n"
+           "(the outputs then hold the frames before the fault), 2 bad usage.\n";
+}
+
+}  // namespace zxreel

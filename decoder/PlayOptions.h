@@ -1,0 +1,30 @@
+#pragma once
+// Command-line options of the stream player zxreel-play.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "streams/StreamSettings.h"
+
+namespace zxreel {
+
+struct PlayOptions {
+    std::filesystem::path dir = ".";
+    int scale = 2;            // of the GIF, the frame pictures and the video
+    bool framePngs = false;   // one PNG per frame in DIR/decoded-frames/
+    bool quiet = false;
+    bool video = true;        // an MP4 when ffmpeg is on PATH
+    int sheetMax = 100;       // pictures on the contact sheet
+    // Stand in for, or override, the settings file beside the streams.
+    std::optional<bool> mode16;
+    std::optional<std::array<int, 4>> window;
+    std::optional<BrightSetting> bright;
+};
+
+enum class PlayParse { Ok, Help, Error };
+
+PlayParse parsePlayOptions(int argc, const char* const* argv, PlayOptions& opt, std::string& err);
+std::string playHelpText();
+
+}  // namespace zxreel

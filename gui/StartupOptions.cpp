@@ -1,0 +1,97 @@
+#include "gui/StartupOptions.h"
+
+#include <QCommandLineParser>
+#include <filesystem>
+
+#include "app/Controls.h"
+
+#ifndef ZXREEL_SAMPLE_FILM
+#define ZXREEL_SAMPLE_FILM "sample/film/frame"
+#endif
+
+namespace zxreel::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QCommandLineOption kWorkDirOption({"C", "workdir"}, "", "dir");
+const QCommandLineOption kFilmOption("film", "", "prefix");
+const QCommandLineOption kScreenshotOption("screenshot", "", "file");
+const QCommandLineOption kHelpOption(QStringList{"h", "help"});
+
+std::string absolutePath(const std::string& p) {
+    if (p.empty()) return p;
+    std::error_code ec;
+    const fs::path a = fs::absolute(p, ec);
+    return ec ? p : a.string();
+}
+
+}  // namespace
+
+std::string sampleFilmPrefix() { return ZXREEL_SAMPLE_FILM; }
+
+StartupParse parseStartupOptions(const QStringList& args, StartupOptions& opt, QString& message) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOptions({kWorkDirOption, kFilmOption, kScreenshotOption, kHelpOption});
+    if (!parser.parse(args)) {
+        message = parser.errorText();
+        return StartupParse::Error;
+    }
+    if (parser.isSet(kHelpOption)) return StartupParse::Help;
+    if (!parser.positionalArguments().isEmpty()) {
+        message = "unexpected argument '" + parser.positionalArguments().first() + "'";
+        return StartupParse::Error;
+    }
+    if (parser.isSet(kWorkDirOption)) opt.workDir = parser.value(kWorkDirOption).toStdString();
+    if (parser.isSet(kFilmOption)) opt.film = parser.value(kFilmOption).toStdString();
+    if (parser.isSet(kScreenshotOption)) opt.screenshot = parser.value(kScreenshotOption).toStdString();
+    if (opt.workDir.empty()) {
+        message = "-C needs a directory";
+        return StartupParse::Error;
+    }
+    return StartupParse::Ok;
+}
+
+QString startupHelpText() {
+    return "Usage: zxreel [options]\n"
+           "Converts a film (numbered BMP frames and a WAV sound track) into the\n"
+           "player's streams, with live previews of every setting.\n\n"
+           "Options:\n"
+           "  -C, --workdir DIR   working directory (created if missing): the tables\n"
+           "                      \"code256.dat\" and \"256most!.bmp\" are read from it,\n"
+           "                      the streams and the report written to it (default .)\n"
+           "  --film PREFIX       film path to open with: frame files are PREFIX0000.bmp, ...\n"
+           "                      (default: the bundled sample film when it is there)\n"
+           "  --screenshot FILE   save a picture of the window after start-up and quit\n"
+           "  -h, --help          this text\n\n"
+           "A relative --film is taken from the current directory.\n";
+}
+
+std::string startupFilmPath(const std::optional<std::string>& film, const std::string& samplePrefix) {
+    if (film) return absolutePath(*film);
+    // Without a film of its own the window would open on the field's initial
+    // path, which names a drive of the machine the tool was first used on: no
+    // preview, nothing to try the settings on. The sample film built with the
+    // program gives the previews a picture from the first moment.
+    std::error_code ec;
+    if (!samplePrefix.empty() && fs::is_regular_file(samplePrefix + "0000.bmp", ec))
+        return samplePrefix;
+    return editInfo(Edit::edPath).initialText;
+}
+
+std::unique_ptr<MainForm> makeForm(const StartupOptions& opt, QString& message) {
+    std::error_code ec;
+    fs::create_directories(opt.workDir, ec);
+    if (!fs::is_directory(opt.workDir, ec)) {
+        message = "cannot create working directory " + QString::fromStdString(opt.workDir);
+        return nullptr;
+    }
+    auto form = std::make_unique<MainForm>();
+    form->workDir = opt.workDir;
+    form->presetText(Edit::edPath, startupFilmPath(opt.film, sampleFilmPrefix()));
+    return form;
+}
+
+}  // namespace zxreel::gui

@@ -1,0 +1,38 @@
+#pragma once
+// Command line of the window program and the model it starts from.
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/MainForm.h"
+
+namespace zxreel::gui {
+
+struct StartupOptions {
+    std::string workDir = ".";           // -C DIR: tables are read from it, streams written to it
+    std::optional<std::string> film;     // --film PREFIX: preset of the film path field
+    std::string screenshot;              // --screenshot FILE: save a picture of the window and quit
+};
+
+enum class StartupParse { Ok, Help, Error };
+
+// `args` is the whole command line, program name first, after Qt has taken
+// its own options out of it.
+StartupParse parseStartupOptions(const QStringList& args, StartupOptions& opt, QString& message);
+QString startupHelpText();
+
+// The film path the window opens with: --film when given (made absolute), else
+// the sample film at `samplePrefix` when its first frame exists, else the
+// field's own initial text.
+std::string startupFilmPath(const std::optional<std::string>& film, const std::string& samplePrefix);
+
+// Where the bundled sample film is (a frame-name prefix).
+std::string sampleFilmPrefix();
+
+// A model set up from the options, not yet started (FormCreate not run).
+// Creates the working directory when it is missing; on failure returns null
+// and says why in `message`.
+std::unique_ptr<MainForm> makeForm(const StartupOptions& opt, QString& message);
+
+}  // namespace zxreel::gui

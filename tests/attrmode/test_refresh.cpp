@@ -1,0 +1,154 @@
+// Refresh decision: each send condition at its boundary, the inputs each mode
+// feeds it, and the screen-model update of a sent attribute-mode cell.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "attrmode/Refresh.h"
+#include "tests/attrmode/AttrTestUtil.h"
+
+using namespace zxreel;
+using test::cellIs;
+using test::fillCell;
+
+namespace {
+// The initial field values: levels 1000 / 5000 / 2000, delays 1 / 3 / 5, a
+// cell last sent at frame 10, no change, no replacement.
+RefreshInput base() {
+    RefreshInput in;
+    in.lastRefresh = 10;
+    in.age = 0;
+    in.stdErrorLevel = 1000;
+    in.badErrorLevel = 5000;
+    in.goodErrorLevel = 2000;
+    in.badDelay = 1;
+    in.goodDelay = 3;
+    in.pixelsDelay = 5;
+    in.boundedRun = true;
+    in.skipLimit = 36;
+    return in;
+}
+}  // namespace
+
+TEST(RefreshDecision, ConditionsAtTheirBounds) {
+    struct Case {
+        const char* what;
+        void (*set)(RefreshInput&);
+        bool send;
+    };
+    const Case cases[] = {
+        {"nothing", [](RefreshInput&) {}, false},
+        {"never sent", [](RefreshInput& in) { in.lastRefresh = -100; in.age = 100; }, true},
+        {"sent at -99", [](RefreshInput& in) { in.lastRefresh = -99; in.age = 99; }, false},
+        // Replacement with error at the standard level; no age involved.
+        {"std level reached", [](RefreshInput& in) { in.replaced = true; in.error = 1000; }, true},
+        {"std level missed", [](RefreshInput& in) { in.replaced = true; in.error = 999; }, false},
+        {"std level without flag", [](RefreshInput& in) { in.error = 1000; }, false},
+        // Bad and good levels: age strictly above the delay, error at or above the level.
+        {"bad at delay", [](RefreshInput& in) { in.age = 1; in.error = 5000; }, false},
+        {"bad past delay", [](RefreshInput& in) { in.age = 2; in.error = 5000; }, true},
+        {"bad level missed", [](RefreshInput& in) { in.age = 2; in.badErrorLevel = 4000; in.goodErrorLevel = 9000; in.error = 3999; }, false},
+        {"good at delay", [](RefreshInput& in) { in.age = 3; in.error = 2000; }, false},
+        {"good past delay", [](RefreshInput& in) { in.age = 4; in.error = 2000; }, true},
+        {"good level missed", [](RefreshInput& in) { in.age = 4; in.error = 1999; }, false},
+        // Flagged, old, some change, replacement closer than the change.
+        {"pixels", [](RefreshInput& in) { in.replaced = true; in.age = 6; in.error = 10; in.replacementDistance = 9; }, true},
+        {"pixels distance equal", [](RefreshInput& in) { in.replaced = true; in.age = 6; in.error = 10; in.replacementDistance = 10; }, false},
+        {"pixels at delay", [](RefreshInput& in) { in.replaced = true; in.age = 5; in.error = 10; in.replacementDistance = 0; }, false},
+        {"pixels no change", [](RefreshInput& in) { in.replaced = true; in.age = 60; in.error = 0; in.replacementDistance = -1; }, false},
+        {"pixels no flag", [](RefreshInput& in) { in.age = 60; in.error = 10; in.replacementDistance = 0; }, false},
+        // The skip run at its bound, attribute mode only.
+        {"run at bound", [](RefreshInput& in) { in.skipRun = 36; }, true},
+        {"run below bound", [](RefreshInput& in) { in.skipRun = 35; }, false},
+        {"b/w run at bound", [](RefreshInput& in) { in.skipLimit = 84; in.skipRun = 84; }, true},
+        {"b/w run at 36", [](RefreshInput& in) { in.skipLimit = 84; in.skipRun = 36; }, false},
+        {"unbounded run", [](RefreshInput& in) { in.boundedRun = false; in.skipRun = 36; in.skipLimit = 36; }, false},
+        // A stamp from before the run began gives a negative age, not "never".
+        {"negative age", [](RefreshInput& in) { in.lastRefresh = 7; in.age = -5; in.error = 256; in.replaced = true; in.replacementDistance = 0; in.stdErrorLevel = 300; }, false},
+        // Levels lowered below the attribute-mode maximum of 256.
+        {"low std level", [](RefreshInput& in) { in.stdErrorLevel = 0; in.replaced = true; }, true},
+        {"low bad level", [](RefreshInput& in) { in.badErrorLevel = 0; in.age = 2; }, true},
+    };
+    for (const Case& c : cases) {
+        RefreshInput in = base();
+        c.set(in);
+        EXPECT_EQ(refreshNeeded(in), c.send) << c.what;
+    }
+}
+
+TEST(RefreshDecision, EachModeFeedsItsOwnInputs) {
+    auto f = test::bareForm();
+    f->stdErrorLevel = 1000;
+    f->badErrorLevel = 5000;
+    f->goodErrorLevel = 2000;
+    f->badDelay = 1;
+    f->goodDelay = 3;
+    f->pixelsDelay = 5;
+    f->skipLimit = 36;
+    f->idealFrames = 20;
+    (*f->lastRefresh)[4][6] = 12;
+    auto decide = [&] { return f->decideRefresh(6, 4); };
+
+    // Attribute mode: change error, standards match, skip run.
+    f->mode16 = false;
+    f->changeError = 10;
+    f->matchFlag = true;
+    f->matchDistance = 9;
+    f->cellError = 0;
+    f->flatDiffers = false;
+    f->flatError = 2147483647;
+    EXPECT_TRUE(decide());
+    EXPECT_EQ(f->cellAge, 8);
+    f->matchDistance = 10;
+    EXPECT_FALSE(decide());
+    f->skipRun = 36;
+    EXPECT_TRUE(decide());
+    EXPECT_EQ(f->skipRun, 36);  // the decision itself changes no run
+
+    // 16-colour mode: cell error, flat colour; runs are not bounded.
+    f->mode16 = true;
+    EXPECT_FALSE(decide());
+    f->cellError = 2000;
+    EXPECT_TRUE(decide());
+    f->cellError = 5;
+    f->flatDiffers = true;
+    f->flatError = 4;
+    EXPECT_TRUE(decide());
+    f->flatError = 2147483647;
+    EXPECT_FALSE(decide());
+
+    // The stamp of the screen being drawn is the one read.
+    (*f->lastRefresh)[4][6] = -100;
+    EXPECT_TRUE(decide());
+    std::swap(f->lastRefresh, f->otherLastRefresh);
+    (*f->lastRefresh)[4][6] = 19;
+    EXPECT_FALSE(decide());
+    EXPECT_EQ(f->cellAge, 1);
+}
+
+TEST(RefreshDecision, SentCellUpdatesStampAndScreen) {
+    auto f = test::bareForm();
+    f->idealFrames = 42;
+    (*f->lastRefresh)[23][31] = 3;
+    fillCell(*f->screenImage, 31, 23, 1, 2, 3);
+    fillCell(*f->screenImage, 30, 23, 1, 2, 3);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* px = f->resultImage.pixel(248 + x, 184 + y);
+            px[0] = static_cast<uint8_t>(x);
+            px[1] = static_cast<uint8_t>(y);
+            px[2] = static_cast<uint8_t>(x * y);
+        }
+    f->attrMap[23][31] = 7;
+    f->matchFlag = false;
+    f->skipRun = 3;
+    f->sendAttrCell(31, 23);
+    EXPECT_EQ((*f->lastRefresh)[23][31], 42);
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(0, std::memcmp(f->screenImage->pixel(248, 184 + y), f->resultImage.pixel(248, 184 + y), 24)) << y;
+    EXPECT_TRUE(cellIs(*f->screenImage, 30, 23, 1, 2, 3));
+    // The cell went on to the streams: 4 pattern codes, run closed.
+    EXPECT_EQ(f->frameBufferLen, 4);
+    EXPECT_EQ(f->charsSent, 1);
+    EXPECT_EQ(f->skipRun, 0);
+}

@@ -1,0 +1,362 @@
+// The window: controls bound to the model, events forwarded, model shown.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/Controls.h"
+#include "gui/MainWindow.h"
+#include "gui/StartupOptions.h"
+#include "tests/support/TestSupport.h"
+
+namespace zxreel::gui {
+namespace {
+
+const QColor kFrame0{200, 40, 40};
+const QColor kFrame1{30, 60, 220};
+
+template <typename W>
+W* child(const QWidget& w, const char* name) {
+    W* c = w.findChild<W*>(name);
+    EXPECT_NE(c, nullptr) << "no widget named " << name;
+    return c;
+}
+
+QColor textColour(const QLineEdit* le) { return le->palette().color(QPalette::Text); }
+
+void retype(QLineEdit* le, const QString& text) {
+    le->setFocus();
+    le->selectAll();
+    QTest::keyClicks(le, text);
+}
+
+// A window opened the way the program opens it, with -C and --film on a
+// two-frame film in a temporary folder.
+class WindowOnFilm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix = (dir / "clip").string();
+        test::writeFrames(prefix, {test::solidImage(256, 192, kFrame0), test::solidImage(256, 192, kFrame1)});
+        StartupOptions opt;
+        QString message;
+        ASSERT_EQ(parseStartupOptions({"zxreel", "-C", QString::fromStdString(dir.str()), "--film",
+                                       QString::fromStdString(prefix)},
+                                      opt, message),
+                  StartupParse::Ok);
+        auto form = makeForm(opt, message);
+        ASSERT_TRUE(form) << message.toStdString();
+        window = std::make_unique<MainWindow>(std::move(form));
+        window->formCreate();
+        window->show();
+    }
+
+    MainForm& form() { return window->form(); }
+
+    test::TempDir dir;
+    std::string prefix;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
+    MainWindow w;  // a fresh model, before start-up
+    EXPECT_EQ(w.windowTitle(), kWindowCaption);
+    for (int i = 0; i < kEditCount; ++i) {
+        const Edit e = static_cast<Edit>(i);
+        const EditInfo& info = editInfo(e);
+        SCOPED_TRACE(info.name);
+        QLineEdit* le = child<QLineEdit>(w, info.name);
+        ASSERT_NE(le, nullptr);
+        EXPECT_EQ(le, w.edit(e));
+        EXPECT_EQ(le->text(), info.initialText);
+        EXPECT_NE(textColour(le), kRejectedTextColour);
+        EXPECT_TRUE(le->isEnabled());
+    }
+
+    struct Check {
+        const char* name;
+        const char* caption;
+        bool checked;
+    };
+    for (const Check& c : {Check{"cb16", "16col", true}, Check{"cbVIsual", "", true}}) {
+        SCOPED_TRACE(c.name);
+        auto* cb = child<QCheckBox>(w, c.name);
+        ASSERT_NE(cb, nullptr);
+        EXPECT_EQ(cb->text(), c.caption);
+        EXPECT_EQ(cb->isChecked(), c.checked);
+    }
+
+    auto* bright = child<QGroupBox>(w, "rgBright");
+    ASSERT_NE(bright, nullptr);
+    EXPECT_EQ(bright->title(), kBrightCaption);
+    QStringList items, checked;
+    for (QRadioButton* rb : bright->findChildren<QRadioButton*>()) {
+        items << rb->text();
+        if (rb->isChecked()) checked << rb->text();
+    }
+    EXPECT_EQ(items, (QStringList{"off", "on", "auto", "b/w"}));
+    EXPECT_EQ(checked, QStringList{"auto"});
+
+    struct ButtonState {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    };
+    for (const ButtonState& b : {ButtonState{"btStart", "Start", true}, ButtonState{"btStop", "Stop", false},
+                                 ButtonState{"btApplyPath", "Apply", false}}) {
+        SCOPED_TRACE(b.name);
+        auto* pb = child<QPushButton>(w, b.name);
+        ASSERT_NE(pb, nullptr);
+        EXPECT_EQ(pb->text(), b.caption);
+        EXPECT_EQ(pb->isEnabled(), b.enabled);
+    }
+
+    for (const char* name : {"lbFrame", "Label1", "Label17"}) {
+        auto* l = child<QLabel>(w, name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->text(), "0") << name;
+    }
+
+    auto* memo = child<QPlainTextEdit>(w, "Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    struct View {
+        const char* name;
+        QSize size;
+        bool hasPicture;
+    };
+    for (const View& v : {View{"Image2", {256, 192}, true}, View{"Image4", {256, 192}, false},
+                          View{"Image1", {80, 80}, false}}) {
+        SCOPED_TRACE(v.name);
+        auto* l = child<QLabel>(w, v.name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->contentsRect().size(), v.size);
+        EXPECT_EQ(!l->pixmap().isNull(), v.hasPicture);
+    }
+
+    auto* timer = w.findChild<QTimer*>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 10);
+}
+
+TEST(MainWindowTest, EveryFieldHasItsCaptionAndTheHintsWhereItHasNone) {
+    MainWindow w;
+    QList<QLabel*> labels = w.findChildren<QLabel*>();
+    for (int i = 0; i < kEditCount; ++i) {
+        const Edit e = static_cast<Edit>(i);
+        const EditInfo& info = editInfo(e);
+        SCOPED_TRACE(info.name);
+        QStringList captions;
+        for (QLabel* l : labels)
+            if (l->buddy() == w.edit(e)) captions << l->text();
+        if (*info.caption) {
+            EXPECT_EQ(captions, QStringList{info.caption});
+        } else {
+            EXPECT_TRUE(captions.isEmpty());
+            EXPECT_FALSE(w.edit(e)->toolTip().isEmpty());
+        }
+    }
+    int pixels = 0;
+    for (QLabel* l : labels) pixels += l->text() == kRefreshPixelsCaption;
+    EXPECT_EQ(pixels, 1);
+    EXPECT_FALSE(child<QCheckBox>(w, "cbVIsual")->toolTip().isEmpty());
+}
+
+TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
+    MainWindow w;
+    // The longest texts the status lines take.
+    w.form().lbFrame.caption = "frames=99999(frame #99999)";
+    w.form().Label1.caption = "bytes total=1234567890";
+    w.form().Label17.caption = "chrs/idealframe=0.333333333333333";
+    w.sync();
+    w.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_EQ(w.size(), w.minimumSize());
+    const QRect inside = w.rect();
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        if (!c->isVisible() || c->parentWidget() != &w) continue;
+        SCOPED_TRACE(c->objectName().toStdString() + " " + c->metaObject()->className());
+        EXPECT_TRUE(inside.contains(c->geometry())) << "outside the window";
+        if (auto* l = qobject_cast<QLabel*>(c); l && l->pixmap().isNull()) {
+            EXPECT_GE(l->width(), l->sizeHint().width()) << "label \"" << l->text().toStdString() << "\" is cut";
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            EXPECT_GE(b->width(), b->minimumSizeHint().width());
+        }
+    }
+    // Previews and report pane keep their sizes apart from one another.
+    const QRect image2 = child<QLabel>(w, "Image2")->geometry();
+    const QRect image4 = child<QLabel>(w, "Image4")->geometry();
+    const QRect memo = child<QPlainTextEdit>(w, "Memo1")->geometry();
+    EXPECT_LT(image2.right(), image4.left());
+    EXPECT_LT(image2.bottom(), memo.top());
+    for (QLineEdit* le : w.findChildren<QLineEdit*>()) {
+        SCOPED_TRACE(le->objectName().toStdString());
+        EXPECT_FALSE(le->geometry().intersects(image2) || le->geometry().intersects(image4) ||
+                     le->geometry().intersects(memo));
+    }
+}
+
+TEST_F(WindowOnFilm, StartUpShowsTheFilmsFirstFrameAndItsPaths) {
+    EXPECT_EQ(window->edit(Edit::edPath)->text().toStdString(), prefix);
+    EXPECT_EQ(window->edit(Edit::edWAV)->text().toStdString(), prefix + ".wav");
+    EXPECT_FALSE(child<QPushButton>(*window, "btApplyPath")->isEnabled());
+
+    const QImage source = child<QLabel>(*window, "Image2")->pixmap().toImage();
+    ASSERT_EQ(source.size(), QSize(256, 192));
+    EXPECT_EQ(source.pixelColor(0, 0), kFrame0);
+    EXPECT_EQ(source.pixelColor(255, 191), kFrame0);
+    EXPECT_FALSE(child<QLabel>(*window, "Image4")->pixmap().isNull());
+    EXPECT_FALSE(child<QLabel>(*window, "Image1")->pixmap().isNull());
+    EXPECT_TRUE(child<QLabel>(*window, "lbFrame")->text().startsWith("frames=1"));
+    // The pane shows what the model's pane holds, line by line.
+    QStringList lines;
+    for (const std::string& l : form().Memo1.lines) lines << QString::fromStdString(l);
+    EXPECT_EQ(child<QPlainTextEdit>(*window, "Memo1")->toPlainText(), lines.join('\n'));
+}
+
+TEST_F(WindowOnFilm, TypingIntoAFieldParsesItAndMarksATextThatIsNotInForce) {
+    struct Case {
+        Edit field;
+        const char* typed;
+        std::function<double(const MainForm&)> value;
+        double expected;  // after every step of the typing has been parsed
+        bool rejected;
+    };
+    const Case cases[] = {
+        {Edit::edSat1, "2.5", [](const MainForm& f) { return f.saturation; }, 2.5, false},
+        // "1" is taken on the way; the comma makes the text no number.
+        {Edit::edCon1, "1,5", [](const MainForm& f) { return f.contrast; }, 1, true},
+        // "3" is taken on the way; 30 lies beyond xmax 29.
+        {Edit::edXmin, "30", [](const MainForm& f) { return f.windowLeft; }, 3, true},
+        {Edit::edYmax, "24", [](const MainForm& f) { return f.windowBottom; }, 2, true},
+        {Edit::edFrmStep, "-2", [](const MainForm& f) { return f.frameStep; }, -2, false},
+        {Edit::edDith, "1", [](const MainForm& f) { return f.ditherHigh; }, 255, false},
+        {Edit::edGoodDelay, "", [](const MainForm& f) { return f.goodDelay; }, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(editInfo(c.field).name) + " <- '" + c.typed + "'");
+        QLineEdit* le = window->edit(c.field);
+        if (*c.typed) retype(le, c.typed);
+        else le->clear();
+        EXPECT_EQ(form().text(c.field), c.typed);
+        EXPECT_EQ(c.value(form()), c.expected);
+        EXPECT_EQ(form().edit(c.field).rejected, c.rejected);
+        EXPECT_EQ(textColour(le) == kRejectedTextColour, c.rejected);
+        EXPECT_EQ(le->text(), c.typed);  // the window never rewrites what is being typed
+    }
+
+    // Back to a number: the mark goes, the value is taken.
+    QLineEdit* con = window->edit(Edit::edCon1);
+    QTest::keyClick(con, Qt::Key_End);
+    QTest::keyClick(con, Qt::Key_Backspace);
+    QTest::keyClick(con, Qt::Key_Backspace);
+    EXPECT_EQ(con->text(), "1");
+    EXPECT_FALSE(form().edit(Edit::edCon1).rejected);
+    EXPECT_NE(textColour(con), kRejectedTextColour);
+}
+
+TEST_F(WindowOnFilm, AFieldChangeShowsANewPreview) {
+    QLabel* screen = child<QLabel>(*window, "Image4");
+    const QImage before = screen->pixmap().toImage();
+    retype(window->edit(Edit::edBri1), "0.5");
+    EXPECT_NE(screen->pixmap().toImage(), before);
+}
+
+TEST_F(WindowOnFilm, CheckBoxesAndBrightGroupReachTheModel) {
+    auto* cb16 = child<QCheckBox>(*window, "cb16");
+    auto* visual = child<QCheckBox>(*window, "cbVIsual");
+    QTest::mouseClick(cb16, Qt::LeftButton);
+    EXPECT_FALSE(form().cb16.checked);
+    QTest::mouseClick(visual, Qt::LeftButton);
+    EXPECT_FALSE(form().cbVIsual.checked);
+    for (int item : {3, 0, 1, 2}) {
+        auto* rb = child<QRadioButton>(*window, QString("rgBright%1").arg(item).toUtf8().constData());
+        QTest::mouseClick(rb, Qt::LeftButton);
+        EXPECT_EQ(form().rgBright.itemIndex, item);
+        EXPECT_TRUE(rb->isChecked());
+    }
+    // The model's state goes back into the widgets.
+    form().cb16.checked = true;
+    form().rgBright.itemIndex = -1;
+    window->sync();
+    EXPECT_TRUE(cb16->isChecked());
+    for (QRadioButton* rb : window->findChildren<QRadioButton*>()) EXPECT_FALSE(rb->isChecked());
+}
+
+TEST_F(WindowOnFilm, PathFieldsEnableApplyAndEnterApplies) {
+    QLineEdit* wav = window->edit(Edit::edWAV);
+    auto* apply = child<QPushButton>(*window, "btApplyPath");
+    retype(wav, "other.wav");
+    EXPECT_EQ(form().text(Edit::edWAV), "other.wav");
+    EXPECT_TRUE(apply->isEnabled());
+
+    // Enter in a path field is Apply, which writes the sound name from the film path.
+    QTest::keyClick(wav, Qt::Key_Return);
+    EXPECT_EQ(wav->text().toStdString(), prefix + ".wav");
+    EXPECT_FALSE(apply->isEnabled());
+
+    QLineEdit* path = window->edit(Edit::edPath);
+    retype(path, QString::fromStdString(prefix + "x"));
+    EXPECT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(form().filmPath, prefix + "x");
+    EXPECT_EQ(wav->text().toStdString(), prefix + "x.wav");
+    EXPECT_FALSE(apply->isEnabled());
+}
+
+TEST_F(WindowOnFilm, StartAndStopFollowTheRun) {
+    auto* start = child<QPushButton>(*window, "btStart");
+    auto* stop = child<QPushButton>(*window, "btStop");
+    auto* timer = window->findChild<QTimer*>("Timer1");
+    auto* memo = child<QPlainTextEdit>(*window, "Memo1");
+    ASSERT_NE(timer, nullptr);
+    form().Memo1.add("from an earlier run");
+    window->sync();
+    ASSERT_TRUE(memo->toPlainText().contains("from an earlier run"));
+
+    // Stopped by hand; no event loop runs between the two clicks, so no tick comes in between.
+    start->click();
+    EXPECT_TRUE(form().running());
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(memo->toPlainText().contains("from an earlier run"));  // Start clears the pane
+    stop->click();
+    EXPECT_FALSE(form().running());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(timer->isActive());
+
+    // Left to the timer: the run converts both frames and stops at the missing third.
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 20000));
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(form().outputFrames, 2);
+    EXPECT_EQ(child<QLabel>(*window, "Image2")->pixmap().toImage().pixelColor(10, 10), kFrame1);
+    EXPECT_EQ(child<QLabel>(*window, "lbFrame")->text().toStdString(), form().lbFrame.caption);
+    EXPECT_EQ(child<QLabel>(*window, "Label1")->text().toStdString(), form().Label1.caption);
+    EXPECT_EQ(child<QLabel>(*window, "Label17")->text().toStdString(), form().Label17.caption);
+    QStringList lines;
+    for (const std::string& l : form().Memo1.lines) lines << QString::fromStdString(l);
+    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_EQ(memo->toPlainText(), lines.join('\n'));
+}
+
+}  // namespace
+}  // namespace zxreel::gui

@@ -1,0 +1,306 @@
+// The run report: the standard lines and "bits", the use counts and marks,
+// the time and histogram lines, and the files the batch converter writes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/Options.h"
+#include "report/ReportFiles.h"
+#include "tests/support/TestSupport.h"
+#include "tools/SampleFilm.h"
+
+using namespace zxreel;
+using zxreel::test::readFile;
+using zxreel::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QRgb kBackground = qRgb(200, 200, 200);
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kAzure = qRgb(0, 119, 255);
+QRgb green(int n) { return qRgb(0, 27 * (9 - n), 0); }
+
+class Report : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<MainForm>();
+        form->workDir = dir.path();
+        form->cb16.checked = false;
+        for (int e = 0; e < 256; ++e) {
+            for (int r = 0; r < 8; ++r) form->standards[e][r] = static_cast<uint8_t>(e + 17 * r);
+            form->standards[e][8] = 0xee;  // match scratch, never written
+        }
+        QImage img(80, 80, QImage::Format_RGB888);
+        img.fill(QColor::fromRgb(kBackground));
+        form->image1Picture = img;
+    }
+
+    // Pixel k (0..3) of the mark of standard e, from the top.
+    QRgb markPixel(int e, int k) const {
+        return form->image1Picture.pixel(5 * (e / 16) + 4, 5 * (e % 16) + 1 + k);
+    }
+    bool markIs(int e, QRgb colour) const {
+        for (int k = 0; k < 4; ++k)
+            if (markPixel(e, k) != colour) return false;
+        return true;
+    }
+    // Everything but the mark pixels is as it was.
+    bool onlyMarksChanged() const {
+        const QImage& img = form->image1Picture;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool mark = x % 5 == 4 && y % 5 != 0;
+                if (!mark && img.pixel(x, y) != kBackground) return false;
+            }
+        return true;
+    }
+
+    TempDir dir;
+    std::unique_ptr<MainForm> form;
+};
+
+}  // namespace
+
+TEST_F(Report, AttributeModeLinesAndBits) {
+    const uint8_t rows5[8] = {0x18, 0x3c, 0x7e, 0xff, 0xff, 0x7e, 0x3c, 0x18};
+    std::copy(rows5, rows5 + 8, form->standards[5].begin());
+    form->standardUse[5] = 12;
+    form->standardUse[200] = 3;
+    form->holesStat[0] = 7;
+    form->holesStat[255] = 1;
+    form->conversionTime = 11;
+    form->fileTime = 12;
+    form->componentsTime = 13;
+    form->visualTime = 14;
+    form->briTime = 15;
+    form->pixTime = 16;
+    const uint64_t version = form->image1Version;
+
+    form->runReport();
+
+    const auto& lines = form->Memo1.lines;
+    ASSERT_EQ(lines.size(), 521u);
+    EXPECT_EQ(lines[0], "0:0=00,11,22,33,44,55,66,77");
+    EXPECT_EQ(lines[5], "5:12=18,3c,7e,ff,ff,7e,3c,18");
+    EXPECT_EQ(lines[200], "200:3=c8,d9,ea,fb,0c,1d,2e,3f");
+    EXPECT_EQ(lines[255], "255:0=ff,10,21,32,43,54,65,76");
+    EXPECT_EQ(lines[256], "used standards: 2");
+    EXPECT_EQ(lines[257], ">4 times used standards: 1");
+    EXPECT_EQ(lines[258], "<0.1% used standards: 255");
+    const std::vector<std::string> times(lines.begin() + 259, lines.begin() + 265);
+    EXPECT_EQ(times, (std::vector<std::string>{"conversiontime=11", "filetime=12", "componentstime=13", "visualtime=14",
+                                                "britime=15", "pixtime=16"}));
+    EXPECT_EQ(lines[265], "holesstat[0]=7");
+    EXPECT_EQ(lines[266], "holesstat[1]=0");
+    EXPECT_EQ(lines[520], "holesstat[255]=1");
+
+    // bits: the 8 rows of every standard, without the scratch byte.
+    const auto bits = readFile(dir / "bits");
+    ASSERT_EQ(bits.size(), 2048u);
+    for (int e = 0; e < 256; ++e)
+        for (int r = 0; r < 8; ++r) ASSERT_EQ(bits[8 * e + r], form->standards[e][r]) << e << "/" << r;
+
+    EXPECT_TRUE(markIs(5, kBlack));
+    EXPECT_TRUE(markIs(200, green(3)));
+    EXPECT_TRUE(markIs(0, green(0)));
+    EXPECT_TRUE(onlyMarksChanged());
+    EXPECT_GT(form->image1Version, version);
+}
+
+// With 100000 uses in all, a share below 0.0001 is rare (azure) and so is a
+// use count of 8 or less (green over it); each condition counts once.
+TEST_F(Report, RareSharesAndFewUses) {
+    form->standardUse.fill(395);
+    form->standardUse[20] = 9;   // share 0.00009: azure, counts once
+    form->standardUse[21] = 8;   // share 0.00008: azure, then green, counts twice
+    form->standardUse[22] = 10;  // share 0.0001: not rare
+    form->standardUse[23] = 1;   // azure, then green, counts twice
+    int64_t sum = 0;
+    for (int64_t n : form->standardUse) sum += n;
+    form->standardUse[0] += 100000 - sum;
+
+    form->runReport();
+
+    EXPECT_EQ(form->Memo1.lines[256], "used standards: 256");
+    EXPECT_EQ(form->Memo1.lines[257], ">4 times used standards: 255");
+    EXPECT_EQ(form->Memo1.lines[258], "<0.1% used standards: 5");
+    EXPECT_TRUE(markIs(20, kAzure));
+    EXPECT_TRUE(markIs(21, green(8)));
+    EXPECT_TRUE(markIs(22, kBlack));
+    EXPECT_TRUE(markIs(23, green(1)));
+    EXPECT_TRUE(markIs(0, kBlack));
+    EXPECT_TRUE(markIs(255, kBlack));
+}
+
+// No standard ever sent: the total counts as 1, every mark is green 243 and
+// every standard rare. A later report draws every mark afresh.
+TEST_F(Report, NothingSentThenEverythingUsed) {
+    form->runReport();
+    EXPECT_EQ(form->Memo1.lines[256], "used standards: 0");
+    EXPECT_EQ(form->Memo1.lines[257], ">4 times used standards: 0");
+    EXPECT_EQ(form->Memo1.lines[258], "<0.1% used standards: 256");
+    for (int e = 0; e < 256; ++e) ASSERT_TRUE(markIs(e, green(0))) << e;
+    EXPECT_TRUE(onlyMarksChanged());
+
+    form->Memo1.clear();
+    form->standardUse.fill(1000);
+    form->runReport();
+    EXPECT_EQ(form->Memo1.lines[258], "<0.1% used standards: 0");
+    for (int e = 0; e < 256; ++e) ASSERT_TRUE(markIs(e, kBlack)) << e;
+}
+
+TEST_F(Report, SixteenColourModeHasNoStandardsPart) {
+    form->cb16.checked = true;
+    form->standardUse[3] = 50;
+    form->pixTime = 9;
+    const QImage before = form->image1Picture;
+    const uint64_t version = form->image1Version;
+
+    form->runReport();
+
+    const auto& lines = form->Memo1.lines;
+    ASSERT_EQ(lines.size(), 262u);
+    EXPECT_EQ(lines[0], "conversiontime=0");
+    EXPECT_EQ(lines[5], "pixtime=9");
+    EXPECT_EQ(lines[6], "holesstat[0]=0");
+    EXPECT_EQ(lines[261], "holesstat[255]=0");
+    EXPECT_FALSE(fs::exists(dir / "bits"));
+    EXPECT_EQ(form->image1Picture, before);
+    EXPECT_EQ(form->image1Version, version);
+}
+
+// A standards picture smaller than the 80 x 80 grid, or none at all, or one
+// with a colour table: the lines come all the same, marks are drawn where
+// they fit, and no pixel outside the picture is touched.
+TEST_F(Report, PictureOfAnySizeOrFormat) {
+    struct Case { const char* what; QImage picture; bool marked; };
+    QImage indexed(80, 80, QImage::Format_Indexed8);
+    indexed.setColorTable({kBackground});
+    indexed.fill(0);
+    const Case cases[] = {
+        {"none", QImage(), false},
+        {"40 x 40", zxreel::test::solidImage(40, 40, QColor::fromRgb(kBackground)), true},
+        {"80 x 79", zxreel::test::solidImage(80, 79, QColor::fromRgb(kBackground)), true},
+        {"indexed", indexed, true},
+    };
+    static std::vector<std::string> qtMessages;
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { qtMessages.push_back(m.toStdString()); });
+    for (const Case& c : cases) {
+        qtMessages.clear();
+        form->Memo1.clear();
+        form->image1Picture = c.picture;
+        form->runReport();
+        EXPECT_EQ(form->Memo1.lines.size(), 521u) << c.what;
+        EXPECT_TRUE(qtMessages.empty()) << c.what << ": " << qtMessages.front();
+        EXPECT_EQ(form->image1Picture.size(), c.picture.size()) << c.what;
+        if (c.marked) {
+            EXPECT_EQ(form->image1Picture.pixel(4, 1), green(0)) << c.what;
+            EXPECT_EQ(form->image1Picture.pixel(3, 1), kBackground) << c.what;
+        }
+    }
+    qInstallMessageHandler(old);
+}
+
+TEST_F(Report, BitsThatCannotBeCreatedLeaveTheReport) {
+    std::ofstream(dir / "plain") << "x";
+    form->workDir = dir / "plain" / "sub";
+    form->runReport();
+    EXPECT_EQ(form->Memo1.lines.size(), 521u + 1);  // the warning first
+    ASSERT_EQ(form->notices.size(), 1u);
+    EXPECT_EQ(form->notices[0].kind, Notice::Warning);
+    EXPECT_NE(form->notices[0].text.find((dir / "plain" / "sub" / "bits").string()), std::string::npos);
+    EXPECT_FALSE(form->failed);
+    EXPECT_TRUE(markIs(0, green(0)));
+}
+
+// Use counts run from program start over all runs; the histogram and the
+// time totals start again with every run.
+TEST_F(Report, SecondRunKeepsUseCountsButNotHistogram) {
+    const std::vector<int16_t> samples(200, 0);
+    const std::string wav = (dir / "s.wav").string();
+    ASSERT_TRUE(writeWav16Stereo(wav, samples.data(), samples.size() / 2));
+    form->presetText(Edit::edWAV, wav);
+
+    form->btStartClick();
+    form->standardUse[7] += 3;
+    form->holesStat[2] = 5;
+    form->btStartClick();
+    ASSERT_EQ(form->Memo1.lines.size(), 521u);
+    EXPECT_EQ(form->Memo1.lines[7], "7:3=07,18,29,3a,4b,5c,6d,7e");
+    EXPECT_EQ(form->Memo1.lines[265 + 2], "holesstat[2]=5");
+
+    form->btStartClick();
+    form->standardUse[7] += 2;
+    form->holesStat[4] = 1;
+    form->btStartClick();
+    ASSERT_EQ(form->Memo1.lines.size(), 521u);
+    EXPECT_EQ(form->Memo1.lines[7], "7:5=07,18,29,3a,4b,5c,6d,7e");
+    EXPECT_EQ(form->Memo1.lines[265 + 2], "holesstat[2]=0");
+    EXPECT_EQ(form->Memo1.lines[265 + 4], "holesstat[4]=1");
+}
+
+TEST_F(Report, FilesForTheBatchConverter) {
+    form->runReport();
+    std::string err;
+    ASSERT_TRUE(writeReportFiles(*form, dir.path(), err)) << err;
+    std::ifstream in(dir / "report.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    EXPECT_EQ(lines, form->Memo1.lines);
+    const QImage png(QString::fromStdString((dir / "standards.png").string()));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.pixel(4, 1), green(0));
+    EXPECT_EQ(png.pixel(4, 0), kBackground);
+
+    // 16-colour mode marks nothing, so there is no picture to write.
+    fs::remove(dir / "standards.png");
+    form->cb16.checked = true;
+    ASSERT_TRUE(writeReportFiles(*form, dir.path(), err)) << err;
+    EXPECT_FALSE(fs::exists(dir / "standards.png"));
+
+    std::ofstream(dir / "plain") << "x";
+    EXPECT_FALSE(writeReportFiles(*form, dir / "plain", err));
+    EXPECT_NE(err.find((dir / "plain" / "report.txt").string()), std::string::npos) << err;
+}
+
+// The batch converter writes the report files after the run and sums the
+// run up; a report that cannot be written fails the conversion.
+TEST(ReportConverter, WritesReportAndSummary) {
+    TempDir dir;
+    zxreel::test::writeFrames((dir / "film").string(),
+                              {zxreel::test::solidImage(256, 192, Qt::red), zxreel::test::solidImage(256, 192, Qt::blue),
+                               zxreel::test::solidImage(256, 192, Qt::white)});
+    const std::vector<int16_t> samples(20000, 1000);
+    ASSERT_TRUE(writeWav16Stereo((dir / "film.wav").string(), samples.data(), samples.size() / 2));
+
+    ConvertOptions opt;
+    opt.workDir = (dir / "out").string();
+    opt.film = (dir / "film").string();
+    opt.mode16 = false;
+    opt.previews = false;
+    opt.sets = {{"edFrmb", "0"}, {"edFrme", "2"}, {"edFrmStep", "1"}};
+    std::ostringstream out, err;
+    ASSERT_EQ(runConversion(opt, out, err), 0) << err.str();
+
+    const auto report = readFile(dir / "out" / "report.txt");
+    const std::string text(report.begin(), report.end());
+    EXPECT_NE(text.find("\nused standards: "), std::string::npos);
+    EXPECT_NE(text.find("\nholesstat[255]="), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "out" / "standards.png"));
+    EXPECT_NE(out.str().find("converted 3 frame(s) in attribute mode"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("bytes (" + std::to_string(fs::file_size(dir / "out" / "bytes")) + " bytes)"),
+              std::string::npos)
+        << out.str();
+
+    fs::remove(dir / "out" / "report.txt");
+    fs::create_directory(dir / "out" / "report.txt");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runConversion(opt, out2, err2), 1);
+    EXPECT_NE(err2.str().find("report.txt"), std::string::npos) << err2.str();
+}

@@ -1,0 +1,248 @@
+// The output streams: sound-block and filler rules, the closing bytes, the
+// streams of a run that finds no frame, output failures and the notice for a
+// sound file that cannot be read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "cli/Options.h"
+#include "tests/support/TestSupport.h"
+#include "tools/SampleFilm.h"
+
+using namespace zxreel;
+using zxreel::test::readFile;
+using zxreel::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<MainForm> formIn(const fs::path& dir, const std::string& wav = "") {
+    auto form = std::make_unique<MainForm>();
+    form->workDir = dir;
+    form->presetText(Edit::edWAV, wav);
+    return form;
+}
+
+// A WAV whose first 2048 output bytes are 192 and whose later ones are 64.
+std::string writeTwoLevelWav(const TempDir& dir) {
+    std::vector<int16_t> s;
+    for (int i = 0; i < 5200; ++i) s.insert(s.end(), {16384, 16384});
+    for (int i = 0; i < 20000; ++i) s.insert(s.end(), {-16384, -16384});
+    const std::string path = (dir / "film.wav").string();
+    EXPECT_TRUE(writeWav16Stereo(path, s.data(), s.size() / 2));
+    return path;
+}
+
+int countLinesWith(const MainForm& form, const std::string& part) {
+    return static_cast<int>(std::count_if(form.Memo1.lines.begin(), form.Memo1.lines.end(),
+                                          [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+}  // namespace
+
+TEST(StreamFraming, SoundBlockOnlyAtMultiplesOf16384) {
+    struct Case { int64_t streamBytes; bool block; };
+    const Case cases[] = {{0, true}, {16384, true}, {32768, true}, {1, false}, {2048, false}, {16383, false},
+                          {16385, false}};
+    TempDir dir;
+    auto form = formIn(dir.path());
+    for (const Case& c : cases) {
+        form->frameBufferLen = 0;
+        form->streamBytes = c.streamBytes;
+        form->soundBlockRule();
+        const int added = c.block ? 2048 : 0;
+        EXPECT_EQ(form->frameBufferLen, added) << c.streamBytes;
+        EXPECT_EQ(form->streamBytes, c.streamBytes + added) << c.streamBytes;
+        EXPECT_TRUE(std::all_of(form->frameBuffer.begin(), form->frameBuffer.begin() + added,
+                                [](uint8_t b) { return b == 128; }));
+    }
+}
+
+TEST(StreamFraming, FillerCompletesA2048ByteBlock) {
+    struct Case { int64_t streamBytes; bool filler; };
+    const Case cases[] = {{2034, true},  {2048 + 2034, true}, {7 * 2048 + 2034, true}, {3 * 16384 + 2034, true},
+                          {2033, false}, {2035, false},       {0, false},              {2048, false}};
+    TempDir dir;
+    auto form = formIn(dir.path());
+    form->lastCellValue = 0x5a;
+    for (const Case& c : cases) {
+        form->frameBufferLen = 0;
+        form->streamBytes = c.streamBytes;
+        form->fillerRule();
+        EXPECT_EQ(form->frameBufferLen, c.filler ? 14 : 0) << c.streamBytes;
+        if (c.filler) {
+            EXPECT_EQ(form->streamBytes % 2048, 0) << c.streamBytes;
+            EXPECT_TRUE(std::all_of(form->frameBuffer.begin(), form->frameBuffer.begin() + 14,
+                                    [](uint8_t b) { return b == 0x5a; }));
+        }
+    }
+}
+
+// closefiles adds a sound block when all three streams together hold a
+// multiple of 16384 bytes, then the end marker; attrs and stands get no
+// closing byte and nothing is flushed twice.
+TEST(StreamFraming, ClosedBytesEndWithMarker) {
+    struct Case { int frameBytes, attrBytes, standBytes; bool soundBlock; };
+    const Case cases[] = {
+        {0, 0, 0, true},         {100, 16000, 284, true}, {100, 16000, 283, false},
+        {16384, 0, 0, true},     {3, 2, 1, false},        {16384, 16384, 0, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto form = formIn(dir.path(), writeTwoLevelWav(dir));
+        form->openfiles();
+        form->frameBufferLen = 0;
+        for (int i = 0; i < c.frameBytes; ++i) form->putStreamByte(static_cast<uint8_t>(i % 7));
+        form->flushFrameBuffer();
+        for (int i = 0; i < c.attrBytes; ++i) form->putAttrByte(1);
+        for (int i = 0; i < c.standBytes; ++i) form->putStandByte(2);
+        form->closefiles();
+        EXPECT_FALSE(form->failed);
+
+        const auto bytes = readFile(dir / "bytes");
+        const size_t expected = c.frameBytes + (c.soundBlock ? 2048 : 0) + 1;
+        ASSERT_EQ(bytes.size(), expected) << c.frameBytes << "/" << c.attrBytes << "/" << c.standBytes;
+        EXPECT_EQ(bytes.back(), 255);
+        if (c.soundBlock) {
+            EXPECT_EQ(std::count(bytes.begin() + c.frameBytes, bytes.end() - 1, 192), 2048);
+        }
+        EXPECT_EQ(readFile(dir / "attrs").size(), static_cast<size_t>(c.attrBytes));
+        EXPECT_EQ(readFile(dir / "stands").size(), static_cast<size_t>(c.standBytes));
+    }
+}
+
+// A run that finds no frame file leaves one sound block, taken from the
+// beginning of the sound file even after a preview used it, and the end
+// marker; attrs and stands are empty. The same in both modes.
+TEST(StreamFraming, RunWithMissingFirstFrame) {
+    for (bool mode16 : {false, true}) {
+        TempDir dir;
+        const std::string wav = writeTwoLevelWav(dir);
+        // Start-up names the sound after the film: film.wav, with no frames.
+        auto form = zxreel::test::startForm(dir.path(), (dir / "film").string(), mode16);
+        ASSERT_EQ(form->text(Edit::edWAV), wav);
+        form->preview();
+        EXPECT_EQ(readFile(dir / "bytes").size(), 2049u);
+        EXPECT_EQ(zxreel::test::runToEnd(*form, 10), 1);
+        EXPECT_FALSE(form->failed) << form->failure;
+
+        const auto bytes = readFile(dir / "bytes");
+        ASSERT_EQ(bytes.size(), 2049u) << mode16;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end() - 1, 192), 2048) << mode16;
+        EXPECT_EQ(bytes.back(), 255);
+        EXPECT_TRUE(readFile(dir / "attrs").empty());
+        EXPECT_TRUE(readFile(dir / "stands").empty());
+    }
+}
+
+// An output file that cannot be created or written stops the work with one
+// error naming the file; nothing is written through a lost handle.
+TEST(OutputFailure, CreateOrWriteErrorFailsOnce) {
+    struct Case { const char* what; const char* file; const char* message; };
+    const Case cases[] = {
+        {"folder under a regular file", "bytes", "cannot create"},
+        {"bytes on a full disk", "bytes", "cannot write"},
+        {"attrs on a full disk", "attrs", "cannot write"},
+        {"stands on a full disk", "stands", "cannot write"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::path work = dir.path();
+        if (std::string(c.message) == "cannot create") {
+            std::ofstream(dir / "plain") << "x";
+            work = dir / "plain" / "sub";
+        } else {
+            fs::create_symlink("/dev/full", dir / c.file);
+        }
+        auto form = formIn(work, writeTwoLevelWav(dir));
+        form->openfiles();
+        form->frameBufferLen = 0;
+        for (int i = 0; i < 10000; ++i) form->putStreamByte(1);
+        form->flushFrameBuffer();
+        for (int i = 0; i < 10000; ++i) {
+            form->putAttrByte(1);
+            form->putStandByte(2);
+        }
+        form->closefiles();
+
+        EXPECT_TRUE(form->failed) << c.what;
+        EXPECT_EQ(form->streamBytes, 30000 + 2048 * (30000 % 16384 == 0) + 1) << c.what;
+        const std::string path = (work / c.file).lexically_normal().string();
+        EXPECT_EQ(form->failure.rfind(std::string(c.message) + " " + path + ": ", 0), 0u)
+            << c.what << ": " << form->failure;
+        EXPECT_EQ(std::count_if(form->notices.begin(), form->notices.end(),
+                                [](const Notice& n) { return n.kind == Notice::Error; }),
+                  1)
+            << c.what;
+        EXPECT_EQ(form->bytesFile, nullptr);
+        EXPECT_EQ(form->attrsFile, nullptr);
+        EXPECT_EQ(form->standsFile, nullptr);
+    }
+}
+
+// A run into a folder that cannot hold the streams stops at its first tick
+// and says why; the batch converter exits with 1.
+TEST(OutputFailure, RunStopsAndConverterFails) {
+    TempDir dir;
+    zxreel::test::writeFrames((dir / "film").string(), {zxreel::test::solidImage(256, 192, Qt::red)});
+    const std::string wav = writeTwoLevelWav(dir);
+    fs::create_directories(dir / "out");
+    fs::create_symlink("/dev/full", dir / "out" / "bytes");
+
+    auto form = zxreel::test::startForm(dir / "out", (dir / "film").string(), false);
+    EXPECT_TRUE(form->failed);  // the preview at start-up
+    form->btStartClick();
+    for (int i = 0; i < 10 && form->Timer1.enabled; ++i) form->Timer1Timer();
+    EXPECT_FALSE(form->Timer1.enabled);
+    EXPECT_TRUE(form->failed);
+    EXPECT_EQ(form->Memo1.lines.back(), "run stopped: " + form->failure);
+
+    ConvertOptions opt;
+    opt.workDir = (dir / "out").string();
+    opt.film = (dir / "film").string();
+    opt.wav = wav;
+    opt.sets = {{"edFrmb", "0"}, {"edFrme", "0"}, {"edFrmStep", "1"}};
+    std::ostringstream out, err;
+    EXPECT_EQ(runConversion(opt, out, err), 1);
+    EXPECT_NE(err.str().find("cannot write " + (dir / "out" / "bytes").string()), std::string::npos) << err.str();
+    EXPECT_EQ(out.str().find("converted"), std::string::npos);
+}
+
+// A sound file that cannot be read is named once per name, not at every
+// preview; Start repeats the line in the pane it has just cleared without a
+// second notice.
+TEST(SoundNotice, OncePerNameAndRun) {
+    TempDir dir;
+    auto form = formIn(dir.path(), (dir / "missing.wav").string());
+    auto warnings = [&] {
+        return std::count_if(form->notices.begin(), form->notices.end(),
+                             [](const Notice& n) { return n.kind == Notice::Warning; });
+    };
+    for (int i = 0; i < 3; ++i) form->preview();
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(countLinesWith(*form, "silence"), 1);
+    EXPECT_NE(form->notices[0].text.find((dir / "missing.wav").string()), std::string::npos);
+
+    form->btStartClick();  // Start clears the pane
+    EXPECT_EQ(countLinesWith(*form, "silence"), 1);
+    form->btStartClick();
+    EXPECT_EQ(warnings(), 1);
+
+    form->presetText(Edit::edWAV, (dir / "other.wav").string());
+    form->preview();
+    EXPECT_EQ(warnings(), 2);
+
+    form->presetText(Edit::edWAV, writeTwoLevelWav(dir));
+    form->preview();
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_FALSE(form->failed);
+
+    // Unreadable again after a readable one: told again.
+    form->presetText(Edit::edWAV, (dir / "other.wav").string());
+    form->preview();
+    EXPECT_EQ(warnings(), 3);
+}
