@@ -162,6 +162,7 @@ public:
     // Loads a frame file into sourceImage, cut or padded with black to
     // 256 x 192. On failure returns false and says why in `why`.
     bool loadFrame(const std::string& name, std::string& why);
+    std::vector<uint8_t> frameFileBuffer;  // the frame file's bytes, kept from frame to frame
     void computeColourFactors();
     void adjustCell(int cx, int cy);
 

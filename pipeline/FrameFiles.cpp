@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/MainForm.h"
@@ -32,15 +36,91 @@ std::string MainForm::frameFileName(int32_t n) const {
 
 namespace {
 
+constexpr size_t kMaxFrameFileBytes = size_t{256} << 20;
+
 // Largest picture we agree to decode; only the top-left 256 x 192 pixels are
 // used, so anything beyond this is refused rather than allocated.
 constexpr int kMaxAllocationMb = 128;
 
+constexpr int64_t kMaxPixels = int64_t{kMaxAllocationMb} * 1024 * 1024 / 4;
+
+std::string tooLarge(int64_t w, int64_t h) {
+    return "picture too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels)";
+}
+
+// A BMP states its size in the first 26 bytes; a size beyond what we decode
+// is refused with that size as the reason.
+bool bmpHeaderTooLarge(const uint8_t* head, size_t len, std::string& why) {
+    if (len < 26 || head[0] != 'B' || head[1] != 'M') return false;
+    auto s32 = [&](int o) {
+        return static_cast<int32_t>(static_cast<uint32_t>(head[o]) | static_cast<uint32_t>(head[o + 1]) << 8 |
+                                    static_cast<uint32_t>(head[o + 2]) << 16 | static_cast<uint32_t>(head[o + 3]) << 24);
+    };
+    if (s32(14) < 40) return false;  // old core header: small sizes only
+    const int64_t w = s32(18), h = s32(22);
+    const int64_t aw = w < 0 ? -w : w, ah = h < 0 ? -h : h;
+    if (aw * ah <= kMaxPixels) return false;
+    why = tooLarge(aw, ah);
+    return true;
+}
+
+uint32_t u32At(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The image reader accepts a BMP whose pixel data stops short and leaves the
+// missing rows undefined; such a file is refused instead, so a frame is
+// never made of leftover memory. Uncompressed data must be all there;
+// run-length data must reach its end-of-picture code inside the file.
+bool bmpTruncated(const uint8_t* d, size_t len, std::string& why) {
+    if (len < 2 || d[0] != 'B' || d[1] != 'M') return false;
+    if (len < 30) {
+        why = "truncated BMP header";
+        return true;
+    }
+    const uint32_t offset = u32At(d + 10), headerSize = u32At(d + 14);
+    if (headerSize < 40) return false;  // old core header: left to the reader
+    if (len < 14 + 40) {
+        why = "truncated BMP header";
+        return true;
+    }
+    const int64_t w = static_cast<int32_t>(u32At(d + 18)), h = static_cast<int32_t>(u32At(d + 22));
+    const int bpp = d[28] | d[29] << 8;
+    const uint32_t compression = u32At(d + 30);
+    const int64_t aw = w < 0 ? -w : w, ah = h < 0 ? -h : h;
+    if (compression == 0 || compression == 3) {
+        const int64_t stride = ((aw * bpp + 31) / 32) * 4;
+        const int64_t need = int64_t{offset} + stride * ah;
+        if (static_cast<int64_t>(len) < need) {
+            why = "truncated BMP (" + std::to_string(len) + " of " + std::to_string(need) + " bytes)";
+            return true;
+        }
+        return false;
+    }
+    if (compression == 1 || compression == 2) {  // RLE8, RLE4
+        size_t i = offset;
+        while (i + 1 < len) {
+            const uint8_t a = d[i], b = d[i + 1];
+            i += 2;
+            if (a != 0) continue;                 // encoded run
+            if (b == 1) return false;             // end of picture
+            if (b == 0) continue;                 // end of line
+            if (b == 2) { i += 2; continue; }     // move
+            const size_t n = compression == 1 ? b : (b + 1u) / 2;  // literal pixels
+            i += (n + 1) & ~size_t{1};
+        }
+        why = "truncated BMP (run-length data ends early)";
+        return true;
+    }
+    return false;
+}
+
 bool finishDecode(QImageReader& reader, Picture& out, std::string& why) {
     reader.setAllocationLimit(kMaxAllocationMb);
     const QSize size = reader.size();
-    if (size.isValid() && (static_cast<int64_t>(size.width()) * size.height() > int64_t{kMaxAllocationMb} * 1024 * 1024 / 4)) {
-        why = "picture too large (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) + ")";
+    if (size.isValid() && static_cast<int64_t>(size.width()) * size.height() > kMaxPixels) {
+        why = tooLarge(size.width(), size.height());
         return false;
     }
     QImage img = reader.read();
@@ -78,6 +158,7 @@ bool decodeFramePicture(const uint8_t* data, size_t len, Picture& out, std::stri
         why = "empty file";
         return false;
     }
+    if (bmpHeaderTooLarge(data, len, why) || bmpTruncated(data, len, why)) return false;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -86,16 +167,38 @@ bool decodeFramePicture(const uint8_t* data, size_t len, Picture& out, std::stri
 }
 
 bool MainForm::loadFrame(const std::string& name, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::file_size(name, ec) == 0 && !ec) {
-        why = "empty file";
+    // The whole file is read into a buffer that is kept from frame to frame,
+    // then decoded from memory: one path for files and in-memory pictures.
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) {
+        why = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    QImageReader reader(QString::fromStdString(name));
-    // Decide by content, so that a picture whose name does not match its
-    // format still loads.
-    reader.setDecideFormatFromContent(true);
-    return finishDecode(reader, sourceImage, why);
+    size_t len = 0;
+    bool tooBig = false;
+    for (;;) {
+        if (len == frameFileBuffer.size()) {
+            if (frameFileBuffer.size() >= kMaxFrameFileBytes) {
+                tooBig = true;
+                break;
+            }
+            frameFileBuffer.resize(std::max<size_t>(frameFileBuffer.size() * 2, 1 << 18));
+        }
+        const size_t n = std::fread(frameFileBuffer.data() + len, 1, frameFileBuffer.size() - len, f);
+        len += n;
+        if (n == 0) break;
+    }
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) {
+        why = "read error";
+        return false;
+    }
+    if (tooBig) {
+        why = "file too large (over " + std::to_string(kMaxFrameFileBytes >> 20) + " MB)";
+        return false;
+    }
+    return decodeFramePicture(frameFileBuffer.data(), len, sourceImage, why);
 }
 
 }  // namespace zxreel
