@@ -165,6 +165,9 @@ public:
     std::vector<uint8_t> frameFileBuffer;  // the frame file's bytes, kept from frame to frame
     void computeColourFactors();
     void adjustCell(int cx, int cy);
+    // The driver's threads, scratch arrays and per-cell results
+    // (pipeline/FrameEngine.h), made by the first frame.
+    std::shared_ptr<class FrameEngine> frameEngine;
 
     // ---- Attribute mode (attrmode/) ---------------------------------------
     std::array<std::array<uint8_t, 9>, 256> standards{};
@@ -209,11 +212,12 @@ public:
     int64_t soundBlocks = 0;  // sound blocks put into "bytes" since openfiles
     SoundResampler sound;
     std::string outputError;  // first failure to create or write an output file since openfiles
-    // The sound name last reported as unreadable and the report pane's
-    // generation then: the notice is given once per name, and the line is
-    // repeated in the pane only after Start has cleared it.
+    // The last line said about the sound file (not found, converted, cut
+    // short, ...) and the report pane's generation then: the notice is given
+    // once per name and finding, and the line is repeated in the pane only
+    // after Start has cleared it.
     bool silentSoundReported = false;
-    std::string silentSoundName;
+    std::string silentSoundName;  // the whole line last said
     uint64_t silentSoundPaneGeneration = 0;
     void openfiles();
     void closefiles();

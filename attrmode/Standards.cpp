@@ -1,6 +1,7 @@
 // Standard characters: bit-count table, loading of the standards picture and
 // the per-cell match.
 #include "attrmode/Standards.h"
+#include "pipeline/FrameDecode.h"
 
 #include <QImageReader>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "attrmode/CellKernels.h"
 #include "attrmode/DefaultTables.h"
 #include "attrmode/PixelDecision.h"
 
@@ -78,11 +80,10 @@ void MainForm::loadStandards() {
         warn(std::string(kStandardsFileName) + " not found in " + shownPath(workDir) + fallback);
         picture = makeDefaultStandardsPicture();
     } else {
-        QImageReader reader(QString::fromStdString(shown));
-        picture = reader.read();
-        if (picture.isNull()) {
-            std::string why = reader.errorString().toStdString();
-            if (why.empty()) why = "not a readable picture";
+        // The same checks as for frames: a truncated or oversized BMP is
+        // refused rather than read into undefined pixels.
+        std::string why;
+        if (!readPictureFile(shown, picture, why)) {
             warn(shown + " cannot be read (" + why + ")" + fallback);
             picture = makeDefaultStandardsPicture();
         } else if (picture.width() < kGridPixels || picture.height() < kGridPixels) {
@@ -109,27 +110,8 @@ void MainForm::matchStandard(int cx, int cy) {
     // the flag tells whether it changes what the screen shows.
     const auto& entry = standards[matchIndex];
     for (int r = 0; r < 8; ++r) cellPattern[r] = entry[r];
-    const uint8_t attr = attrMap[cy][cx];
-    const int paper = paperOf(attr), ink = inkOf(attr);
-    const uint8_t paperColour[3] = {static_cast<uint8_t>(paletteB[paper]), static_cast<uint8_t>(paletteG[paper]),
-                                    static_cast<uint8_t>(paletteR[paper])};
-    const uint8_t inkColour[3] = {static_cast<uint8_t>(paletteB[ink]), static_cast<uint8_t>(paletteG[ink]),
-                                  static_cast<uint8_t>(paletteR[ink])};
-    bool differs = false;
-    for (int r = 0; r < 8; ++r) {
-        uint8_t* res = resultImage.row(cy * 8 + r) + cx * 24;
-        const uint8_t* scr = screenImage->row(cy * 8 + r) + cx * 24;
-        for (int c = 0; c < 8; ++c) {
-            const uint8_t* colour = (cellPattern[r] >> (7 - c)) & 1 ? inkColour : paperColour;
-            const uint8_t* s = scr + 3 * c;
-            if (s[0] != colour[0] || s[1] != colour[1] || s[2] != colour[2]) differs = true;
-            uint8_t* px = res + 3 * c;
-            px[0] = colour[0];
-            px[1] = colour[1];
-            px[2] = colour[2];
-        }
-    }
-    matchFlag = differs;
+    matchFlag = drawPattern(attrMap[cy][cx], cellPattern, resultImage.pixel(cx * 8, cy * 8),
+                            screenImage->pixel(cx * 8, cy * 8));
 }
 
 }  // namespace zxreel

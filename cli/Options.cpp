@@ -244,11 +244,7 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     std::string reportErr;
     const bool reportWritten = writeReportFiles(*form, dir, reportErr);
     if (!reportWritten) err << "zxreel-convert: error: " << reportErr << "\n";
-    // What a reader of the streams needs to know that they do not say.
-    std::string settingsErr;
-    const bool settingsWritten = writeStreamSettings(dir, streamSettingsFromForm(*form), settingsErr);
-    if (!settingsWritten) err << "zxreel-convert: error: " << settingsErr << "\n";
-    if (form->failed || !reportWritten || !settingsWritten) return 1;
+    if (form->failed || !reportWritten) return 1;
     if (opt.quiet) return 0;
 
     // Summary of the run.

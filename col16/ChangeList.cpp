@@ -8,6 +8,7 @@
 
 #include "app/MainForm.h"
 #include "app/NumberParse.h"
+#include "col16/CellKernels16.h"
 #include "col16/Records.h"
 
 namespace zxreel {
@@ -45,13 +46,22 @@ void MainForm::appendChange(int cx, int cy) {
     lastCellValue = cellColour[62];
     // The target planes now hold what the shown planes receive if the cell is
     // written: its adjusted colour (plus whatever later cells diffuse into it).
-    for (int py = 0; py < 8; ++py)
+    setCellTargets(cx, cy, cellB, cellG, cellR, targetB, targetG, targetR);
+}
+
+void setCellTargets(int cx, int cy, const uint8_t* B, const uint8_t* G, const uint8_t* R, Plane& targetB,
+                    Plane& targetG, Plane& targetR) {
+    for (int py = 0; py < 8; ++py) {
+        int32_t* tb = &targetB.at(cx * 8, cy * 8 + py);
+        int32_t* tg = &targetG.at(cx * 8, cy * 8 + py);
+        int32_t* tr = &targetR.at(cx * 8, cy * 8 + py);
         for (int px = 0; px < 8; ++px) {
-            const int x = cx * 8 + px, y = cy * 8 + py, i = py * 8 + px;
-            targetB.at(x, y) = cellB[i];
-            targetG.at(x, y) = cellG[i];
-            targetR.at(x, y) = cellR[i];
+            const int i = py * 8 + px;
+            tb[px] = B[i];
+            tg[px] = G[i];
+            tr[px] = R[i];
         }
+    }
 }
 
 void MainForm::adaptLevels() {

@@ -3,8 +3,10 @@
 #include "col16/FlatColour.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/MainForm.h"
+#include "col16/CellKernels16.h"
 #include "col16/Quantiser.h"
 #include "pipeline/ColourTables.h"
 
@@ -38,31 +40,36 @@ FlatChoice chooseFlatColour(const uint8_t* b, const uint8_t* g, const uint8_t* r
     return best;
 }
 
+bool paintFlatColour(int cx, int cy, int colour, Picture& result, const Picture& screen, uint8_t* colours) {
+    const auto c = static_cast<uint8_t>(colour);
+    const auto fb = static_cast<uint8_t>(paletteB[c]);
+    const auto fg = static_cast<uint8_t>(paletteG[c]);
+    const auto fr = static_cast<uint8_t>(paletteR[c]);
+    std::memset(colours, c, 64);
+    // Every pixel is repainted; the comparison does not stop at the first
+    // difference.
+    uint8_t row[kRowBytes / kCellColumns];
+    for (int i = 0; i < 8; ++i) {
+        row[3 * i] = fb;
+        row[3 * i + 1] = fg;
+        row[3 * i + 2] = fr;
+    }
+    bool differs = false;
+    for (int py = 0; py < 8; ++py) {
+        const int y = cy * 8 + py;
+        differs = differs || std::memcmp(screen.row(y) + cx * 24, row, sizeof row) != 0;
+        std::memcpy(result.row(y) + cx * 24, row, sizeof row);
+    }
+    return differs;
+}
+
 void MainForm::findFlatColour(int cx, int cy) {
     flatDiffers = false;
     const FlatChoice choice = chooseFlatColour(cellB, cellG, cellR, standardizeLevel);
     flatError = choice.error;
     if (choice.colour < 0) return;  // the quantiser's pattern stays
-
     flatColour = choice.colour;
-    const auto c = static_cast<uint8_t>(flatColour);
-    const auto fb = static_cast<uint8_t>(paletteB[c]);
-    const auto fg = static_cast<uint8_t>(paletteG[c]);
-    const auto fr = static_cast<uint8_t>(paletteR[c]);
-    for (uint8_t& v : cellColour) v = c;
-    const Picture& screen = *screenImage;
-    for (int py = 0; py < 8; ++py) {
-        const int y = cy * 8 + py;
-        const uint8_t* shown = screen.row(y) + cx * 24;
-        uint8_t* out = resultImage.row(y) + cx * 24;
-        for (int px = 0; px < 8; ++px) {
-            const int o = 3 * px;
-            if (shown[o] != fb || shown[o + 1] != fg || shown[o + 2] != fr) flatDiffers = true;
-            out[o] = fb;
-            out[o + 1] = fg;
-            out[o + 2] = fr;
-        }
-    }
+    flatDiffers = paintFlatColour(cx, cy, flatColour, resultImage, *screenImage, cellColour);
 }
 
 }  // namespace zxreel

@@ -1,6 +1,8 @@
 #include "decoder/DecodeTables.h"
 
 #include <QImageReader>
+
+#include "pipeline/FrameDecode.h"
 #include <QString>
 #include <fstream>
 #include <iterator>
@@ -157,8 +159,9 @@ bool loadFolderTables(const fs::path& dir, FolderTables& out, std::string& err) 
     } else {
         QImage picture;
         if (fs::is_regular_file(pictureFile, ec)) {
-            QImageReader reader(QString::fromStdString(pictureFile.string()));
-            picture = reader.read();
+            // Read with the converter's checks, so both see the same characters.
+            std::string why;
+            if (!readPictureFile(pictureFile.string(), picture, why)) picture = QImage();
             if (picture.isNull())
                 t.notes.push_back("256most!.bmp cannot be read: the shipped standard characters are used");
             else

@@ -1,10 +1,15 @@
-// Fuzzes the field-text parsers and the settings parse of the window model.
+// Fuzzes the field-text parsers, the settings parse of the window model and
+// the parser of the stream settings file.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/MainForm.h"
 #include "app/NumberParse.h"
+#include "fuzz/FuzzCheck.h"
+#include "streams/StreamSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -29,8 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     form->readFrameSettings();
     form->computeColourFactors();
     // The window invariant holds whatever the texts.
-    if (!(0 <= form->windowLeft && form->windowLeft <= form->windowRight && form->windowRight <= 31 &&
-          0 <= form->windowTop && form->windowTop <= form->windowBottom && form->windowBottom <= 23))
-        __builtin_trap();
+    ZXREEL_FUZZ_CHECK(0 <= form->windowLeft && form->windowLeft <= form->windowRight && form->windowRight <= 31 &&
+                          0 <= form->windowTop && form->windowTop <= form->windowBottom && form->windowBottom <= 23,
+                      "the window stays inside the screen");
+    form->notices.clear();
+    form->Memo1.lines.clear();
+
+    // The same text as a stream settings file: what is accepted has a valid
+    // window and reads back the same after being written out.
+    zxreel::StreamSettings settings;
+    std::string err;
+    if (zxreel::parseStreamSettings(text, settings, err)) {
+        ZXREEL_FUZZ_CHECK(settings.windowValid(), "accepted stream settings have a valid window");
+        zxreel::StreamSettings again;
+        ZXREEL_FUZZ_CHECK(zxreel::parseStreamSettings(zxreel::formatStreamSettings(settings), again, err) &&
+                              again == settings,
+                          "stream settings read back the same after being written");
+    } else {
+        ZXREEL_FUZZ_CHECK(!err.empty(), "a refused settings file is refused with a reason");
+    }
     return 0;
 }

@@ -17,4 +17,9 @@ void copyTopLeft(const QImage& picture, Picture& out);
 // decided by content). On failure returns false and says why.
 bool decodeFramePicture(const uint8_t* data, size_t len, Picture& out, std::string& why);
 
+// Reads a whole picture file with the same checks (truncated or oversized
+// BMPs refused, format decided by content). On failure returns false and
+// says why.
+bool readPictureFile(const std::string& name, QImage& out, std::string& why);
+
 }  // namespace zxreel

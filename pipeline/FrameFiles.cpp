@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "app/MainForm.h"
+#include "pipeline/BmpReader.h"
 #include "pipeline/FrameDecode.h"
 
 namespace zxreel {
@@ -56,7 +58,7 @@ bool bmpHeaderTooLarge(const uint8_t* head, size_t len, std::string& why) {
         return static_cast<int32_t>(static_cast<uint32_t>(head[o]) | static_cast<uint32_t>(head[o + 1]) << 8 |
                                     static_cast<uint32_t>(head[o + 2]) << 16 | static_cast<uint32_t>(head[o + 3]) << 24);
     };
-    if (s32(14) < 40) return false;  // old core header: small sizes only
+    if (static_cast<uint32_t>(s32(14)) < 40) return false;  // old core header: small sizes only
     const int64_t w = s32(18), h = s32(22);
     const int64_t aw = w < 0 ? -w : w, ah = h < 0 ? -h : h;
     if (aw * ah <= kMaxPixels) return false;
@@ -166,6 +168,50 @@ bool decodeFramePicture(const uint8_t* data, size_t len, Picture& out, std::stri
     return finishDecode(reader, out, why);
 }
 
+bool readPictureFile(const std::string& name, QImage& out, std::string& why) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) {
+        why = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (bytes.size() > kMaxFrameFileBytes) {
+            std::fclose(f);
+            why = "file too large";
+            return false;
+        }
+    }
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) {
+        why = "read error";
+        return false;
+    }
+    if (bytes.empty()) {
+        why = "empty file";
+        return false;
+    }
+    if (bmpHeaderTooLarge(bytes.data(), bytes.size(), why) || bmpTruncated(bytes.data(), bytes.size(), why))
+        return false;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kMaxAllocationMb);
+    out = reader.read();
+    if (out.isNull()) {
+        why = reader.errorString().toStdString();
+        if (why.empty() || why == "Unknown error") why = "not a readable picture";
+        return false;
+    }
+    return true;
+}
+
 bool MainForm::loadFrame(const std::string& name, std::string& why) {
     // The whole file is read into a buffer that is kept from frame to frame,
     // then decoded from memory: one path for files and in-memory pictures.
@@ -198,6 +244,8 @@ bool MainForm::loadFrame(const std::string& name, std::string& why) {
         why = "file too large (over " + std::to_string(kMaxFrameFileBytes >> 20) + " MB)";
         return false;
     }
+    // Plain 24-bit BMPs, the usual frame files, are copied directly.
+    if (decodePlainBmp24(frameFileBuffer.data(), len, sourceImage)) return true;
     return decodeFramePicture(frameFileBuffer.data(), len, sourceImage, why);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/MainForm.h"
+#include "streams/StreamSettings.h"
 
 namespace zxreel {
 
@@ -74,18 +75,20 @@ void MainForm::openfiles() {
             *f = nullptr;
         }
 
+    // What is worth telling about the sound file (silence and why, a file
+    // cut short, a conversion) is told once per name and finding, not at
+    // every preview; the line is repeated in the pane only after Start has
+    // cleared it. silentSoundName holds the line last told.
     const std::string wavName = text(Edit::edWAV);
-    std::string why;
-    if (sound.open(wavName, &why)) {
+    sound.open(wavName);
+    const std::string line = soundNotice(wavName, sound.fileInfo());
+    if (line.empty()) {
         silentSoundReported = false;
     } else {
-        const std::string line = wavName.empty()
-                                     ? std::string("no sound file given: the sound will be silence")
-                                     : "sound file " + wavName + " cannot be read (" + why + "): the sound will be silence";
-        if (!silentSoundReported || silentSoundName != wavName) {
+        if (!silentSoundReported || silentSoundName != line) {
             warn(line);
             silentSoundReported = true;
-            silentSoundName = wavName;
+            silentSoundName = line;
         } else if (silentSoundPaneGeneration != Memo1.generation) {
             Memo1.add(line);  // Start cleared the pane; the notice was given already
         }
@@ -108,6 +111,10 @@ void MainForm::closefiles() {
     closeOutput(*this, bytesFile, "bytes");
     closeOutput(*this, standsFile, "stands");
     closeOutput(*this, attrsFile, "attrs");
+    // What a reader of the streams needs to know that they do not say, for
+    // runs and previews alike (zxreel-play reads it).
+    std::string settingsErr;
+    if (!writeStreamSettings(workDir, streamSettingsFromForm(*this), settingsErr)) fail(settingsErr);
 }
 
 void MainForm::putAttrByte(uint8_t b) {

@@ -1,10 +1,6 @@
 // The sound resampler: 44.1 kHz 16-bit stereo in, 17.5 kHz 8-bit mono out.
 #include "streams/SoundResampler.h"
 
-#include <bit>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <limits>
 
 namespace zxreel {
@@ -15,7 +11,6 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 // 25/63 with a 64-bit mantissa.
 constexpr long double kStep = 25.0L / 63.0L;
-constexpr int kHeaderSkip = 40;
 }  // namespace
 
 SoundResampler::SoundResampler() = default;
@@ -23,44 +18,22 @@ SoundResampler::~SoundResampler() { close(); }
 
 bool SoundResampler::open(const std::string& path, std::string* why) {
     close();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        // fopen accepts a folder for reading; it would read as silence anyway.
-        if (why) *why = "it is a folder";
-    } else {
-        file_ = std::fopen(path.c_str(), "rb");
-        if (!file_ && why) *why = std::strerror(errno);
-    }
-    if (file_) {
-        unsigned char skip[kHeaderSkip];
-        (void)!std::fread(skip, 1, sizeof skip, file_);
-    }
+    source_ = openSampleSource(path, info_);
     samplePos_ = kBlockSamples;
     resamplePos_ = 0.0;
-    return file_ != nullptr;
+    const bool opened = info_.kind != SoundFileInfo::NoName && info_.kind != SoundFileInfo::Missing &&
+                        info_.kind != SoundFileInfo::Unopenable;
+    if (!opened && why) *why = info_.kind == SoundFileInfo::NoName ? "no file name" : info_.detail;
+    return opened;
 }
 
-void SoundResampler::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
+void SoundResampler::close() { source_.reset(); }
 
 int16_t SoundResampler::readSample() {
     if (samplePos_ >= kBlockSamples) {
         sampleBlock_.fill(0);
-        if (file_ && !std::feof(file_)) {
-            // A short read fills the beginning; the rest stays 0.
-            const size_t got = std::fread(sampleBlock_.data(), 1, sizeof(int16_t) * kBlockSamples, file_);
-            if constexpr (std::endian::native == std::endian::big) {
-                for (size_t i = 0; i < (got + 1) / 2; ++i)
-                {
-                    const auto u = static_cast<uint16_t>(sampleBlock_[i]);
-                    sampleBlock_[i] = static_cast<int16_t>(static_cast<uint16_t>((u >> 8) | (u << 8)));
-                }
-            } else {
-                (void)got;
-            }
-        }
+        // A short fill covers the beginning; the rest stays 0.
+        if (source_) source_->fill(sampleBlock_.data(), kBlockSamples);
         samplePos_ = 0;
     }
     return sampleBlock_[samplePos_++];

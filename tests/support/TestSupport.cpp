@@ -26,6 +26,21 @@ QImage solidImage(int w, int h, QColor c) {
     return img;
 }
 
+QImage makeTestFrame(int n) {
+    QImage img(256, 192, QImage::Format_RGB888);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            int r = (x + 3 * n) & 255, g = y, b = 255 - x;
+            if (x >= 40 + 10 * n && x < 80 + 10 * n && y >= 60 && y < 100) r = g = b = 250;
+            if (y >= 150 && (((x >> 2) ^ (y >> 2)) & 1)) r = g = b = 10;
+            uchar* p = img.scanLine(y) + 3 * x;
+            p[0] = static_cast<uchar>(r);
+            p[1] = static_cast<uchar>(g);
+            p[2] = static_cast<uchar>(b);
+        }
+    return img;
+}
+
 void writeFrames(const std::string& prefix, const std::vector<QImage>& frames, int first) {
     for (size_t i = 0; i < frames.size(); ++i) {
         char num[16];

@@ -26,6 +26,10 @@ private:
 // A solid-colour picture of the given size.
 QImage solidImage(int w, int h, QColor c);
 
+// Frame n of a small moving test picture: gradients, a sliding block and a
+// checker, so that both modes send cells of every kind.
+QImage makeTestFrame(int n);
+
 // Writes PREFIX0000.bmp .. for the pictures given (4 digits, 24-bit BMP).
 void writeFrames(const std::string& prefix, const std::vector<QImage>& frames, int first = 0);
 

@@ -1,0 +1,106 @@
+// The batch converter: its options, its exit codes, and that it writes the
+// same streams as the window given the same field texts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/Options.h"
+#include "tests/support/TestSupport.h"
+
+using namespace zxreel;
+using namespace zxreel::test;
+
+namespace {
+ParseResult parse(std::vector<std::string> args, ConvertOptions& opt, std::string& err) {
+    args.insert(args.begin(), "zxreel-convert");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return parseConvertOptions(static_cast<int>(argv.size()), argv.data(), opt, err);
+}
+}  // namespace
+
+TEST(ConvertOptions, ParsesAndRejects) {
+    ConvertOptions opt;
+    std::string err;
+    ASSERT_EQ(parse({"-C", "d", "--mode", "16", "--bright", "bw", "--window", "1,2,3,4", "--set", "edSat1=1.4",
+                     "--first", "5", "--digits", "6"},
+                    opt, err),
+              ParseResult::Ok)
+        << err;
+    EXPECT_EQ(opt.workDir, "d");
+    EXPECT_EQ(opt.mode16, true);
+    EXPECT_EQ(opt.bright, 3);
+    const std::vector<std::pair<std::string, std::string>> sets = {
+        {"edXmin", "1"}, {"edXmax", "2"}, {"edYmin", "3"}, {"edYmax", "4"},
+        {"edSat1", "1.4"}, {"edFrmb", "5"}, {"edCifr", "6"}};
+    EXPECT_EQ(opt.sets, sets);
+
+    struct Bad { std::vector<std::string> args; const char* says; };
+    const Bad bad[] = {
+        {{"--set", "edNope=1"}, "unknown control 'edNope'"}, {{"--set", "edSat1"}, "CONTROL=TEXT"},
+        {{"--mode", "x"}, "--mode"}, {{"--bright", "dim"}, "--bright"}, {{"--window", "1,2,3"}, "--window"},
+        {{"--first"}, "needs a value"}, {{"--frobnicate"}, "unknown option"},
+    };
+    for (const Bad& b : bad) {
+        ConvertOptions o;
+        std::string e;
+        EXPECT_EQ(parse(b.args, o, e), ParseResult::Error) << b.args[0];
+        EXPECT_NE(e.find(b.says), std::string::npos) << e;
+    }
+    ConvertOptions o;
+    EXPECT_EQ(parse({"--help"}, o, err), ParseResult::Help);
+    const std::string help = convertHelpText();
+    for (int i = 0; i < kEditCount; ++i) EXPECT_NE(help.find(editInfo(static_cast<Edit>(i)).name), std::string::npos);
+    EXPECT_NE(help.find("\"standard chr.er.dots<\""), std::string::npos);
+}
+
+TEST(Convert, WritesWhatTheWindowWrites) {
+    TempDir dir;
+    const std::string film = dir.str() + "/f";
+    std::vector<QImage> frames;
+    for (int i = 0; i < 6; ++i) frames.push_back(makeTestFrame(i));
+    writeFrames(film, frames);
+    for (bool mode16 : {false, true}) {
+        const auto cliDir = dir / (mode16 ? "cli16" : "cliattr");
+        const auto winDir = dir / (mode16 ? "win16" : "winattr");
+        ConvertOptions opt;
+        opt.workDir = cliDir.string();
+        opt.film = film;
+        opt.mode16 = mode16;
+        opt.previews = false;
+        opt.sets = {{"edSat1", "1.3"}, {"edMaxChrs", "100"}, {"edXmin", "0"}};
+        std::ostringstream out, err;
+        ASSERT_EQ(runConversion(opt, out, err), 0) << err.str();
+
+        std::filesystem::create_directories(winDir);
+        auto form = startForm(winDir, film, mode16, {{Edit::edSat1, "1.3"}, {Edit::edMaxChrs, "100"}, {Edit::edXmin, "0"}});
+        runToEnd(*form);
+        for (const char* name : {"bytes", "attrs", "stands"})
+            EXPECT_EQ(readFile(cliDir / name), readFile(winDir / name)) << name << (mode16 ? " 16" : " attr");
+        EXPECT_GT(readFile(cliDir / "bytes").size(), 2049u);
+    }
+}
+
+TEST(Convert, ExitCodes) {
+    TempDir dir;
+    const std::string film = dir.str() + "/f";
+    writeFrames(film, {makeTestFrame(0)});
+    struct Case { std::vector<std::pair<std::string, std::string>> sets; bool endless; std::string workDir; int code; const char* says; };
+    const Case cases[] = {
+        {{{"edFrmStep", "0"}}, false, dir.str() + "/a", 2, "frame step 0"},
+        {{{"edFrmStep", "0"}, {"edFrme", "0"}}, false, dir.str() + "/b", 2, "--endless"},
+        {{}, false, "/proc/zxreel-cannot-be-here", 1, "cannot create"},
+        {{}, false, dir.str() + "/c", 0, ""},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions opt;
+        opt.workDir = c.workDir;
+        opt.film = film;
+        opt.sets = c.sets;
+        opt.endless = c.endless;
+        opt.previews = false;
+        std::ostringstream out, err;
+        EXPECT_EQ(runConversion(opt, out, err), c.code) << err.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    }
+}

@@ -1,0 +1,93 @@
+// What a run tells about its sound file, and the sound a converted file puts
+// into "bytes".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/streams/SoundFixtures.h"
+#include "tests/support/TestSupport.h"
+#include "tools/SampleFilm.h"
+
+using namespace zxreel;
+using namespace zxreel::test;
+
+namespace {
+
+std::unique_ptr<MainForm> formIn(const std::filesystem::path& dir, const std::string& wav) {
+    auto form = std::make_unique<MainForm>();
+    form->workDir = dir;
+    form->presetText(Edit::edWAV, wav);
+    return form;
+}
+
+long warnings(const MainForm& form) {
+    return std::count_if(form.notices.begin(), form.notices.end(),
+                         [](const Notice& n) { return n.kind == Notice::Warning; });
+}
+
+long paneLinesWith(const MainForm& form, const std::string& part) {
+    return std::count_if(form.Memo1.lines.begin(), form.Memo1.lines.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+// One second of 22050 Hz mono 8-bit sound.
+Bytes lowRateFile() {
+    return wavFile({.channels = 1, .rate = 22050, .bits = 8}, Bytes(22050, 128 + 64));
+}
+
+}  // namespace
+
+// Each finding about a sound file is told once: again only when the same
+// name turns out different (converted, then no sound, then missing), never
+// for a canonical file; Start repeats the line in the pane it has cleared
+// without a second notice.
+TEST(SoundNotice, OncePerNameAndFinding) {
+    TempDir dir;
+    const std::string path = (dir / "film.wav").string();
+    auto form = formIn(dir.path(), path);
+
+    ASSERT_TRUE(writeBytes(path, lowRateFile()));
+    for (int i = 0; i < 3; ++i) form->preview();
+    ASSERT_EQ(warnings(*form), 1);
+    EXPECT_EQ(form->notices[0].text, "sound file " + path +
+                                         " (22050 Hz, mono, Unsigned 8 bit PCM, WAV (Microsoft)) is converted to "
+                                         "44100 Hz, stereo, 16 bit");
+    form->btStartClick();  // Start clears the pane
+    EXPECT_EQ(paneLinesWith(*form, "is converted"), 1);
+    EXPECT_EQ(warnings(*form), 1);
+
+    ASSERT_TRUE(writeBytes(path, Bytes(100, 'x')));
+    form->preview();
+    form->preview();
+    EXPECT_EQ(warnings(*form), 2);
+    EXPECT_NE(form->notices.back().text.find("is not a sound file"), std::string::npos);
+
+    std::vector<int16_t> s(2000, 1000);
+    ASSERT_TRUE(writeWav16Stereo(path, s.data(), s.size() / 2));
+    form->preview();
+    EXPECT_EQ(warnings(*form), 2);
+
+    std::filesystem::remove(path);
+    form->preview();
+    EXPECT_EQ(warnings(*form), 3);
+    EXPECT_EQ(form->notices.back().text, "sound file " + path + " not found: the sound will be silence");
+    EXPECT_FALSE(form->failed);
+}
+
+// The sound block at close carries the converted sound, not noise.
+TEST(SoundNotice, ConvertedSoundReachesTheStream) {
+    TempDir dir;
+    const std::string path = (dir / "film.wav").string();
+    // One second at 16640 on both sides: 33280 / 512 = 65, byte 193, with
+    // half a level of room either way.
+    ASSERT_TRUE(writeBytes(path, wavFile({.channels = 1, .rate = 22050}, pcm16(std::vector<int16_t>(22050, 16640)))));
+    auto form = formIn(dir.path(), path);
+    form->openfiles();
+    form->closefiles();
+    const Bytes bytes = readFile(dir / "bytes");
+    ASSERT_EQ(bytes.size(), 2049u);
+    // The jump from nothing to the level at the start rings for a few
+    // milliseconds in the converter's filter.
+    EXPECT_TRUE(std::all_of(bytes.begin() + 200, bytes.end() - 1, [](uint8_t b) { return b == 193; }));
+}
