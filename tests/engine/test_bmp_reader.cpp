@@ -26,7 +26,7 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 // A 24-bit uncompressed BMP written by hand: any size, either row order,
 // info header of `infoSize` bytes, `gap` bytes between the headers and the
 // pixels. Pixel (x, y) (y from the top) is a function of x, y and the seed.
-struct BmpSpec {
+struct BmpLayout {
     int width = 256, height = 192;
     bool topDown = false;
     uint32_t infoSize = 40;
@@ -34,11 +34,11 @@ struct BmpSpec {
     uint32_t seed = 1;
 };
 
-uint8_t pixelByte(const BmpSpec& s, int x, int y, int k) {
+uint8_t pixelByte(const BmpLayout& s, int x, int y, int k) {
     return static_cast<uint8_t>((x * 7 + y * 13 + k * 85 + static_cast<int>(s.seed) * 31) ^ (x * y));
 }
 
-std::vector<uint8_t> makeBmp(const BmpSpec& s) {
+std::vector<uint8_t> makeBmp(const BmpLayout& s) {
     const size_t stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
     const uint32_t offset = 14 + s.infoSize + s.gap;
     std::vector<uint8_t> v(offset + stride * s.height, 0xCD);  // padding and gap bytes are not zero
@@ -80,7 +80,7 @@ Picture filled(uint8_t v) {
 }  // namespace
 
 TEST(BmpReader, PlainFilesComeOutAsTheGeneralReaderGivesThem) {
-    const BmpSpec specs[] = {
+    const BmpLayout layouts[] = {
         {},                                     // the usual frame file
         {.topDown = true},                      // rows stored top first
         {.width = 320, .height = 240},          // cut to 256 x 192
@@ -95,7 +95,7 @@ TEST(BmpReader, PlainFilesComeOutAsTheGeneralReaderGivesThem) {
         {.gap = 1024},                          // pixels further on (a colour table, say)
         {.width = 257, .height = 193, .gap = 3},
     };
-    for (const BmpSpec& s : specs) {
+    for (const BmpLayout& s : layouts) {
         const std::vector<uint8_t> file = makeBmp(s);
         const auto want = generalFrame(file);
         ASSERT_TRUE(want) << s.width << "x" << s.height;
@@ -152,7 +152,7 @@ TEST(BmpReader, DamagedHeadersAreDeclinedOrReadAsTheGeneralReaderReadsThem) {
     // reader must never read outside the file, and whatever it takes must
     // match the general reader.
     std::mt19937 rng(99);
-    const BmpSpec bases[] = {{.width = 20, .height = 10}, {.width = 9, .height = 7, .topDown = true}, {}};
+    const BmpLayout bases[] = {{.width = 20, .height = 10}, {.width = 9, .height = 7, .topDown = true}, {}};
     int taken = 0;
     for (int n = 0; n < 3000; ++n) {
         std::vector<uint8_t> file = makeBmp(bases[n % 3]);
