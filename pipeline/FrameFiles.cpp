@@ -93,7 +93,10 @@ bool bmpTruncated(const uint8_t* d, size_t len, std::string& why) {
     const int64_t aw = w < 0 ? -w : w, ah = h < 0 ? -h : h;
     if (compression == 0 || compression == 3) {
         const int64_t stride = ((aw * bpp + 31) / 32) * 4;
-        const int64_t need = int64_t{offset} + stride * ah;
+        // A data offset that points into the headers is not used by the
+        // reader: it starts after them, so the data must be there.
+        const int64_t start = std::max<int64_t>(offset, int64_t{14} + headerSize);
+        const int64_t need = start + stride * ah;
         if (static_cast<int64_t>(len) < need) {
             why = "truncated BMP (" + std::to_string(len) + " of " + std::to_string(need) + " bytes)";
             return true;
