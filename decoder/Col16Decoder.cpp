@@ -6,16 +6,11 @@
 #include <string>
 
 #include "decoder/DecoderParts.h"
+#include "streams/StreamFormat.h"
 
 namespace zxreel::detail {
 
 namespace {
-
-constexpr int kHalfBytes = 18;
-constexpr int kDataBlock = 2048;
-constexpr int kFillerAt = 2034;
-constexpr int kFillerBytes = 14;
-constexpr uint8_t kEndMarker = 255;
 
 // Pass p of a cell carries pixel columns 2p, 2p + 1 (bytes 2..9) and 4 + 2p,
 // 5 + 2p (bytes 10..17), pixel rows 0..7, two pixels a byte.
@@ -81,7 +76,7 @@ DecodeResult decodeCol16Stream(const StreamBuffers& s, const StreamSettings& set
                                     std::to_string(pos));
             break;
         }
-        if (size - pos < static_cast<size_t>(kHalfBytes))
+        if (size - pos < static_cast<size_t>(kRecordHalfBytes))
             return failWith(r, "bytes", static_cast<int64_t>(size),
                             "the stream ends inside the record half that begins at offset " + std::to_string(pos));
 
@@ -166,7 +161,7 @@ DecodeResult decodeCol16Stream(const StreamBuffers& s, const StreamSettings& set
         }
 
         paintHalf(screens[drawing], column, row, pass, bytes.data() + pos);
-        pos += kHalfBytes;
+        pos += kRecordHalfBytes;
 
         if (pass == 1 && ++pass1Count == pass0Count) {
             DecodedFrame f;
@@ -184,7 +179,7 @@ DecodeResult decodeCol16Stream(const StreamBuffers& s, const StreamSettings& set
             }
         }
 
-        if (pos % kDataBlock == kFillerAt) {
+        if (pos % kDataBlockBytes == kFillerAt) {
             if (size - pos < static_cast<size_t>(kFillerBytes))
                 return failWith(r, "bytes", static_cast<int64_t>(size),
                                 "the stream ends inside the filler that begins at offset " + std::to_string(pos));

@@ -18,13 +18,11 @@
 #include "decoder/DecodeTables.h"
 #include "decoder/StreamError.h"
 #include "pipeline/Picture.h"
+#include "streams/StreamFormat.h"
 #include "streams/StreamSettings.h"
 
 namespace zxreel {
 
-inline constexpr int kSoundBlockBytes = 2048;
-inline constexpr int64_t kSoundBlockPeriod = 16384;
-inline constexpr int kSoundRate = 17500;
 
 struct StreamBuffers {
     std::span<const uint8_t> bytes, attrs, stands;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/MainForm.h"
+#include "streams/StreamFormat.h"
 #include "streams/StreamSettings.h"
 
 namespace zxreel {
@@ -16,13 +17,6 @@ namespace zxreel {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kSoundBlockBytes = 2048;
-constexpr int64_t kSoundBlockPeriod = 16384;
-constexpr int64_t kDataBlockBytes = 2048;
-constexpr int64_t kFillerAt = 2034;
-constexpr int kFillerBytes = 14;
-constexpr uint8_t kEndMarker = 255;
 
 std::string fullPath(const fs::path& p) {
     std::error_code ec;
