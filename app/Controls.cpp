@@ -5,40 +5,40 @@
 namespace zxreel {
 
 namespace {
-constexpr std::array<EditInfo, kEditCount> kEdits = {{
-    {"edSat1", "satu", "1.5", EditEvent::Settings},
-    {"edBri1", "brig", "0.0", EditEvent::Settings},
-    {"edCon1", "cont", "1.5", EditEvent::Settings},
-    {"edStandartize", "standard chr.er.dots<", "500", EditEvent::Settings},
-    {"edStErrorLevel", "stand.er.>", "1000", EditEvent::Settings},
-    {"edBadErrorLevel", "bad er.>", "5000", EditEvent::Settings},
-    {"edGoodErrorLevel", "good er.>", "2000", EditEvent::Settings},
-    {"edBadDelay", "delay>", "1", EditEvent::Settings},
-    {"edGoodDelay", "delay>", "3", EditEvent::Settings},
-    {"edPixelsDelay", "delay>", "5", EditEvent::Settings},
-    {"edDith", "dith", "0.7", EditEvent::Settings},
-    {"edXmin", "xmin", "2", EditEvent::Settings},
-    {"edXmax", "xmax", "29", EditEvent::Settings},
-    {"edYmin", "ymin", "2", EditEvent::Settings},
-    {"edYmax", "ymax", "21", EditEvent::Settings},
-    {"edFrmb", "1st frame", "0", EditEvent::FrameRange},
-    {"edFrme", "last frame", "99999", EditEvent::FrameRange},
-    {"edFrmStep", "frame step", "1", EditEvent::FrameRange},
-    {"edPath", "film path (path#####.bmp)", "i:\\quintor\\intr", EditEvent::Path},
-    {"edWAV", "wav 44kHz Stereo 16bit", "", EditEvent::Path},
-    {"EditR", "R", "0", EditEvent::Settings},
-    {"EditG", "G", "0", EditEvent::Settings},
-    {"EditB", "B", "0", EditEvent::Settings},
-    {"edMaxChrs", "", "225", EditEvent::None},
-    {"edCifr", "", "4", EditEvent::None},
+constexpr std::array<FieldInfo, kFieldCount> kFields = {{
+    {"edSat1", "satu", "1.5", FieldEvent::Settings},
+    {"edBri1", "brig", "0.0", FieldEvent::Settings},
+    {"edCon1", "cont", "1.5", FieldEvent::Settings},
+    {"edStandartize", "standard chr.er.dots<", "500", FieldEvent::Settings},
+    {"edStErrorLevel", "stand.er.>", "1000", FieldEvent::Settings},
+    {"edBadErrorLevel", "bad er.>", "5000", FieldEvent::Settings},
+    {"edGoodErrorLevel", "good er.>", "2000", FieldEvent::Settings},
+    {"edBadDelay", "delay>", "1", FieldEvent::Settings},
+    {"edGoodDelay", "delay>", "3", FieldEvent::Settings},
+    {"edPixelsDelay", "delay>", "5", FieldEvent::Settings},
+    {"edDith", "dith", "0.7", FieldEvent::Settings},
+    {"edXmin", "xmin", "2", FieldEvent::Settings},
+    {"edXmax", "xmax", "29", FieldEvent::Settings},
+    {"edYmin", "ymin", "2", FieldEvent::Settings},
+    {"edYmax", "ymax", "21", FieldEvent::Settings},
+    {"edFrmb", "1st frame", "0", FieldEvent::FrameRange},
+    {"edFrme", "last frame", "99999", FieldEvent::FrameRange},
+    {"edFrmStep", "frame step", "1", FieldEvent::FrameRange},
+    {"edPath", "film path (path#####.bmp)", "i:\\quintor\\intr", FieldEvent::Path},
+    {"edWAV", "wav 44kHz Stereo 16bit", "", FieldEvent::Path},
+    {"EditR", "R", "0", FieldEvent::Settings},
+    {"EditG", "G", "0", FieldEvent::Settings},
+    {"EditB", "B", "0", FieldEvent::Settings},
+    {"edMaxChrs", "", "225", FieldEvent::None},
+    {"edCifr", "", "4", FieldEvent::None},
 }};
 }  // namespace
 
-const EditInfo& editInfo(Edit e) { return kEdits[static_cast<int>(e)]; }
+const FieldInfo& fieldInfo(Field f) { return kFields[static_cast<int>(f)]; }
 
-std::optional<Edit> editByName(std::string_view name) {
-    for (int i = 0; i < kEditCount; ++i)
-        if (name == kEdits[i].name) return static_cast<Edit>(i);
+std::optional<Field> fieldByName(std::string_view name) {
+    for (int i = 0; i < kFieldCount; ++i)
+        if (name == kFields[i].name) return static_cast<Field>(i);
     return std::nullopt;
 }
 

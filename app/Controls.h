@@ -9,30 +9,32 @@
 
 namespace zxreel {
 
-enum class Edit : int {
-    edSat1, edBri1, edCon1, edStandartize, edStErrorLevel, edBadErrorLevel, edGoodErrorLevel,
-    edBadDelay, edGoodDelay, edPixelsDelay, edDith, edXmin, edXmax, edYmin, edYmax,
-    edFrmb, edFrme, edFrmStep,
-    edPath, edWAV,
-    EditR, EditG, EditB, edMaxChrs, edCifr,
+// The edit fields. The settings fields come first, in the order in which
+// they are parsed.
+enum class Field : int {
+    Saturation, Brightness, Contrast, StandardLevel, StandardErrorLevel, BadErrorLevel, GoodErrorLevel,
+    BadDelay, GoodDelay, PixelsDelay, Dither, WindowLeft, WindowRight, WindowTop, WindowBottom,
+    FirstFrame, LastFrame, FrameStep,
+    FilmPath, SoundFile,
+    OffsetRed, OffsetGreen, OffsetBlue, CellBudget, DigitCount,
     Count
 };
-constexpr int kEditCount = static_cast<int>(Edit::Count);
+constexpr int kFieldCount = static_cast<int>(Field::Count);
 
 // What a change of the field's text calls.
-enum class EditEvent { Settings, FrameRange, Path, None };
+enum class FieldEvent { Settings, FrameRange, Path, None };
 
-struct EditInfo {
-    const char* name;     // control name
+struct FieldInfo {
+    const char* name;     // the field's name for users: --set, tooltips, settings files
     const char* caption;  // label beside (or above) the field, "" when it has none
     const char* initialText;
-    EditEvent event;
+    FieldEvent event;
 };
 
-const EditInfo& editInfo(Edit e);
-std::optional<Edit> editByName(std::string_view name);
+const FieldInfo& fieldInfo(Field f);
+std::optional<Field> fieldByName(std::string_view name);
 
-struct EditField {
+struct FieldText {
     std::string text;
     bool rejected = false;  // the text is not in force (not a number, or a bound that failed its test)
 };
@@ -64,7 +66,7 @@ struct Label {
 
 // The multi-line report pane. `generation` changes when it is cleared, so a
 // view that mirrors it knows to start again.
-struct Memo {
+struct TextPane {
     std::vector<std::string> lines;
     uint64_t generation = 0;
     void clear() { lines.clear(); ++generation; }

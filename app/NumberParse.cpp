@@ -64,13 +64,6 @@ std::optional<double> parseNumber(std::string_view t) {
     return negative ? -value : value;
 }
 
-int32_t truncToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 int32_t parseIntegerOrZero(std::string_view t) {
     size_t i = 0;
     while (i < t.size() && t[i] == ' ') ++i;
@@ -112,12 +105,6 @@ int32_t parseIntegerOrZero(std::string_view t) {
     if (negative) v = -v;
     if (v > std::numeric_limits<int32_t>::max()) return 0;
     return static_cast<int32_t>(v);
-}
-
-uint8_t clampByte(double x) {
-    if (!(x >= 0.0)) return 0;  // below 0, or not comparable
-    if (x > 255.0) return 255;
-    return static_cast<uint8_t>(x);
 }
 
 }  // namespace zxreel

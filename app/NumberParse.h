@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "image/Numbers.h"
+
 namespace zxreel {
 
 // A number: leading blanks, optional sign (which must be followed by more
@@ -12,18 +14,10 @@ namespace zxreel {
 // empty ("." and "e5" are 0). Out-of-range magnitudes become +-infinity or 0.
 std::optional<double> parseNumber(std::string_view text);
 
-// Float to int32, truncating toward zero; values beyond the range saturate,
-// NaN gives 0.
-int32_t truncToInt32(double v);
-
 // The "integer or 0" rule of the frame settings: leading blanks, then either
 // an optional sign and decimal digits (value must fit in int32), or a
 // hexadecimal number introduced by "$", "x", "X", "0x" or "0X" whose value
 // fits in 32 bits and is taken as a signed pattern. Anything else gives 0.
 int32_t parseIntegerOrZero(std::string_view text);
-
-// A float to 0..255: below 0 (or NaN) gives 0, above 255 gives 255,
-// otherwise truncation toward zero.
-uint8_t clampByte(double x);
 
 }  // namespace zxreel

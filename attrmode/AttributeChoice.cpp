@@ -1,9 +1,8 @@
 // Attribute choice of one cell into attrMap.
 #include "attrmode/AttributeChoice.h"
 
-#include "app/MainForm.h"
 #include "attrmode/AttributeSearch.h"
-#include "pipeline/Simd.h"
+#include "image/Simd.h"
 
 namespace zxreel {
 
@@ -114,7 +113,6 @@ void makeCellTerms(const uint8_t* B, const uint8_t* G, const uint8_t* R, CellTer
 // Total of pair i over the cell, or any value above `bound` once the running
 // total passes it (then the pair cannot win). The pixels are added a cell row
 // at a time; each version below gives the same totals.
-#if !ZXREEL_X86
 int32_t pairTotalPlain(const CellTerms& cell, const uint8_t* B, const uint8_t* G, const uint8_t* R, int i,
                        int32_t bound) {
     (void)cell;
@@ -126,7 +124,6 @@ int32_t pairTotalPlain(const CellTerms& cell, const uint8_t* B, const uint8_t* G
     }
     return sum;
 }
-#endif
 
 #if ZXREEL_X86
 // Four pixels per step with the x86-64 baseline, which has no 32-bit minimum
@@ -239,10 +236,10 @@ using PairTotal = int32_t (*)(const CellTerms&, const uint8_t*, const uint8_t*, 
 PairTotal pairTotalKernel() {
 #if ZXREEL_X86
     if (cpuHasAvx512()) return pairTotalAvx512;
-    return cpuHasAvx2() ? pairTotalAvx2 : pairTotalSse2;
-#else
-    return pairTotalPlain;
+    if (cpuHasAvx2()) return pairTotalAvx2;
+    if (cpuHasSse2()) return pairTotalSse2;
 #endif
+    return pairTotalPlain;
 }
 
 }  // namespace
@@ -292,10 +289,6 @@ uint8_t attributeOfPair(int pair) {
 uint8_t chooseAttributeOf(const uint8_t* B, const uint8_t* G, const uint8_t* R, uint8_t brightFrom,
                           uint8_t brightTo) {
     return attributeOfPair(bestAttributePair(B, G, R, brightFrom, brightTo));
-}
-
-void MainForm::chooseAttribute(int cx, int cy) {
-    attrMap[cy][cx] = chooseAttributeOf(cellB, cellG, cellR, brightFrom, brightTo);
 }
 
 }  // namespace zxreel

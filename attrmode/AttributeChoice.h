@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 

@@ -1,13 +1,13 @@
-// Pixel decision of one cell: cellPattern, the rendering in resultImage and
-// changeError against the screen being drawn.
+// Pixel decision of one cell: the dithered pattern, its rendering in the
+// result picture and its change against the screen being drawn.
 #include "attrmode/PixelDecision.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "app/MainForm.h"
 #include "attrmode/CellKernels.h"
-#include "pipeline/Simd.h"
+#include "image/Picture.h"
+#include "image/Simd.h"
 
 namespace zxreel {
 
@@ -324,11 +324,6 @@ bool drawPattern(uint8_t attr, const uint8_t pattern[8], uint8_t* result, const 
     if (cpuHasAvx2()) return drawPatternAvx2(attr, pattern, result, screen);
 #endif
     return drawPatternPlain(attr, pattern, result, screen);
-}
-
-void MainForm::decidePixels(int cx, int cy) {
-    changeError = ditherCell(attrMap[cy][cx], resultImage.pixel(cx * 8, cy * 8), screenImage->pixel(cx * 8, cy * 8),
-                             ditherLow, ditherHigh, cellPattern);
 }
 
 }  // namespace zxreel

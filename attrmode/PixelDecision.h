@@ -3,7 +3,7 @@
 // dithering of its position between the two colours.
 #include <cstdint>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 

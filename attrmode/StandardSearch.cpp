@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "attrmode/CellKernels.h"
-#include "pipeline/Simd.h"
+#include "image/Simd.h"
 
 namespace zxreel {
 

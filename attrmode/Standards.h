@@ -11,8 +11,6 @@ namespace zxreel {
 // Byte 8: Hamming distance to the cell matched last.
 using StandardSet = std::array<std::array<uint8_t, 9>, 256>;
 
-inline constexpr const char* kStandardsFileName = "256most!.bmp";
-
 // Decodes the 256 characters from the picture's top-left 80 x 80 pixels: a
 // 16 x 16 grid of 5 x 5 cells, character i * 16 + j in grid column i, row j;
 // each of a cell's top-left 4 x 4 pixels is a 2 x 2 block holding
@@ -29,5 +27,8 @@ struct StandardMatch {
 };
 StandardMatch nearestStandard(const uint8_t* pattern, StandardSet& standards,
                               const std::array<uint8_t, 256>& popCount);
+
+// The number of set bits of every byte value.
+std::array<uint8_t, 256> makePopCount();
 
 }  // namespace zxreel

@@ -6,10 +6,12 @@
 // Phases:   BM_LoadFrame (BM_LoadFrameGeneral: through the general image
 //           reader), BM_ColourAdjust, BM_AttributeChoice (/0/x each
 //           search starts at the first pair, /1/x at the pair of the previous
-//           frame; x the widest vector code: 0 baseline, 1 AVX2, 2 AVX-512),
+//           frame; x the widest vector code: 0 plain, 1 x86-64 baseline,
+//           2 AVX2, 3 AVX-512),
 //           BM_PixelDecision, BM_StandardsMatch (/0 full scans, /1 through
-//           the cache of the previous frame's patterns), BM_Quantiser (with the
-//           flat-colour test), BM_ChangeList (append, budget, both passes)
+//           the cache of the previous frame's patterns), BM_Quantiser (the
+//           whole 16-colour cell step), BM_ChangeList (append, budget, both
+//           passes)
 // Frames:   BM_WholeFrameAttr/<bright 0 off, 1 on, 2 auto, 3 b/w>, BM_WholeFrame16,
 //           BM_WholeFrameOneThread/<2 attribute mode auto, 16 16-colour mode>
 // Preview:  BM_Preview/<0 attribute mode, 1 16-colour mode>
@@ -23,13 +25,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
+#include "attrmode/AttributeChoice.h"
 #include "attrmode/AttributeSearch.h"
 #include "attrmode/CellKernels.h"
-#include "pipeline/ColourAdjust.h"
-#include "pipeline/FrameDecode.h"
-#include "pipeline/FrameEngine.h"
-#include "pipeline/Simd.h"
+#include "engine/ParallelDriver.h"
+#include "image/ColourAdjust.h"
+#include "image/PictureFile.h"
+#include "image/Simd.h"
 #include "tools/SampleFilm.h"
 
 using namespace zxreel;
@@ -46,25 +49,41 @@ std::filesystem::path benchDir() {
     return dir;
 }
 
-// A form on the sample film with a full-screen window, after start-up, with
-// frame 37 loaded and the frame settings and colour factors in place.
-std::unique_ptr<MainForm> makeForm(bool mode16, int bright = 2) {
-    auto f = std::make_unique<MainForm>();
-    f->workDir = benchDir() / (mode16 ? "out16" : "outattr");
-    std::filesystem::create_directories(f->workDir);
-    f->presetText(Edit::edPath, (benchDir() / "film").string());
-    f->presetText(Edit::edXmin, "0");
-    f->presetText(Edit::edXmax, "31");
-    f->presetText(Edit::edYmin, "0");
-    f->presetText(Edit::edYmax, "23");
-    f->cb16.checked = mode16;
-    f->rgBright.itemIndex = bright;
-    f->FormCreate();
-    f->readFrameSettings();
+std::string frameName(const WindowModel& f, int n) {
+    return frameFileName(f.settings().filmPath, f.text(Field::DigitCount), n);
+}
+
+void loadFrame(WindowModel& f, int n) {
+    std::vector<uint8_t> buffer;
     std::string why;
-    f->loadFrame(f->frameFileName(37), why);
-    f->computeColourFactors();
+    loadPictureFile(frameName(f, n), buffer, f.converter().screenModel().source, why);
+}
+
+// A window model on the sample film with a full-screen window, after
+// start-up, with frame 37 loaded.
+std::unique_ptr<WindowModel> makeModel(bool mode16, int bright = 2, int threads = 0) {
+    ConverterOptions options;
+    options.threads = threads;
+    auto f = std::make_unique<WindowModel>(options);
+    f->setWorkDir(benchDir() / (mode16 ? "out16" : "outattr"));
+    std::filesystem::create_directories(f->workDir());
+    f->presetText(Field::FilmPath, (benchDir() / "film").string());
+    f->presetText(Field::WindowLeft, "0");
+    f->presetText(Field::WindowRight, "31");
+    f->presetText(Field::WindowTop, "0");
+    f->presetText(Field::WindowBottom, "23");
+    f->mode16Box.checked = mode16;
+    f->brightChoice.itemIndex = bright;
+    f->startUp();
+    loadFrame(*f, 37);
     return f;
+}
+
+AdjustParams adjustOf(const WindowModel& f) {
+    const CodingSettings& s = f.settings();
+    const FrameSettings fs = f.readFrameSettings();
+    const ColourFactors c = colourFactors(s.contrast, s.brightness, s.saturation);
+    return makeAdjustParams(c.contrast, c.brightness, c.saturation, fs.offsetB, fs.offsetG, fs.offsetR);
 }
 
 template <typename Fn>
@@ -73,16 +92,30 @@ void forEachCell(Fn fn) {
         for (int cy = 0; cy < 24; ++cy) fn(cx, cy);
 }
 
+// Adjusts every cell of the loaded frame, handing each cell's arrays to `fn`.
+template <typename Fn>
+void adjustFrame(WindowModel& f, Fn fn) {
+    ScreenModel& m = f.converter().screenModel();
+    const AdjustParams p = adjustOf(f);
+    CellArrays16 a;
+    forEachCell([&](int cx, int cy) {
+        adjustCellTo(p, m.source, m.result, m.targetB, m.targetG, m.targetR, cx, cy, a.B, a.G, a.R);
+        fn(cx, cy, a);
+    });
+}
+
 void frameCounter(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
     st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_LoadFrame(benchmark::State& st) {
-    auto f = makeForm(false);
-    const std::string name = f->frameFileName(37);
+    auto f = makeModel(false);
+    const std::string name = frameName(*f, 37);
+    std::vector<uint8_t> buffer;
     std::string why;
-    for (auto _ : st) benchmark::DoNotOptimize(f->loadFrame(name, why));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(loadPictureFile(name, buffer, f->converter().screenModel().source, why));
     frameCounter(st);
 }
 BENCHMARK(BM_LoadFrame)->UseRealTime();
@@ -90,24 +123,20 @@ BENCHMARK(BM_LoadFrame)->UseRealTime();
 // The same file through the general image reader, which every picture the
 // direct reader declines goes through.
 void BM_LoadFrameGeneral(benchmark::State& st) {
-    auto f = makeForm(false);
-    std::ifstream in(f->frameFileName(37), std::ios::binary);
+    auto f = makeModel(false);
+    std::ifstream in(frameName(*f, 37), std::ios::binary);
     const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string why;
-    for (auto _ : st) benchmark::DoNotOptimize(decodeFramePicture(file.data(), file.size(), f->sourceImage, why));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(
+            decodeFramePicture(file.data(), file.size(), f->converter().screenModel().source, why));
     frameCounter(st);
 }
 BENCHMARK(BM_LoadFrameGeneral)->UseRealTime();
 
 void BM_ColourAdjust(benchmark::State& st) {
-    auto f = makeForm(false);
-    const AdjustParams p = makeAdjustParams(f->contrastFactor, f->brightnessTerm, f->saturationFactor, f->offsetB,
-                                            f->offsetG, f->offsetR);
-    for (auto _ : st)
-        forEachCell([&](int cx, int cy) {
-            adjustCellTo(p, f->sourceImage, f->resultImage, f->targetB, f->targetG, f->targetR, cx, cy, f->cellB,
-                         f->cellG, f->cellR);
-        });
+    auto f = makeModel(false);
+    for (auto _ : st) adjustFrame(*f, [](int, int, const CellArrays16&) {});
     frameCounter(st);
 }
 BENCHMARK(BM_ColourAdjust)->UseRealTime();
@@ -118,25 +147,22 @@ struct AdjustedCells {
 };
 
 void BM_AttributeChoice(benchmark::State& st) {
-    auto f = makeForm(false);
+    auto f = makeModel(false);
     auto cells = std::make_unique<AdjustedCells>();
-    forEachCell([&](int cx, int cy) {
-        f->adjustCell(cx, cy);
-        std::memcpy(cells->B[cy][cx], f->cellB, 64);
-        std::memcpy(cells->G[cy][cx], f->cellG, 64);
-        std::memcpy(cells->R[cy][cx], f->cellR, 64);
+    adjustFrame(*f, [&](int cx, int cy, const CellArrays16& a) {
+        std::memcpy(cells->B[cy][cx], a.B, 64);
+        std::memcpy(cells->G[cy][cx], a.G, 64);
+        std::memcpy(cells->R[cy][cx], a.R, 64);
     });
     // /1: each search starts at the pair the cell had in the previous frame
     // (frame 36), as in a run.
     CellGrid<int> start{};
     for (auto& row : start) row.fill(-1);
     if (st.range(0) == 1) {
-        auto prev = makeForm(false);
-        std::string why;
-        prev->loadFrame(prev->frameFileName(36), why);
-        forEachCell([&](int cx, int cy) {
-            prev->adjustCell(cx, cy);
-            start[cy][cx] = bestAttributePair(prev->cellB, prev->cellG, prev->cellR, 0, 1);
+        auto prev = makeModel(false);
+        loadFrame(*prev, 36);
+        adjustFrame(*prev, [&](int cx, int cy, const CellArrays16& a) {
+            start[cy][cx] = bestAttributePair(a.B, a.G, a.R, 0, 1);
         });
     }
     limitSimd(static_cast<SimdLevel>(st.range(1)));
@@ -148,32 +174,35 @@ void BM_AttributeChoice(benchmark::State& st) {
     limitSimd(SimdLevel::Avx512);
     frameCounter(st);
 }
-// Second argument: the widest vector code used (0 x86-64 baseline, 1 AVX2,
-// 2 AVX-512, as far as the processor has them).
-BENCHMARK(BM_AttributeChoice)->ArgsProduct({{0, 1}, {0, 1, 2}})->UseRealTime();
+// Second argument: the widest vector code used (0 plain C++, 1 the x86-64
+// baseline, 2 AVX2, 3 AVX-512, as far as the processor has them).
+BENCHMARK(BM_AttributeChoice)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->UseRealTime();
 
-// resultImage with the adjusted frame and attrMap with its attributes.
-std::unique_ptr<MainForm> adjustedAttrForm() {
-    auto f = makeForm(false);
-    forEachCell([&](int cx, int cy) {
-        f->adjustCell(cx, cy);
-        f->chooseAttribute(cx, cy);
+// The result picture with the adjusted frame and the coder's attributes.
+std::unique_ptr<WindowModel> adjustedAttrModel(int frame = 37) {
+    auto f = makeModel(false);
+    if (frame != 37) loadFrame(*f, frame);
+    AttributeCoder& coder = f->converter().attributeCoder();
+    adjustFrame(*f, [&](int cx, int cy, const CellArrays16& a) {
+        coder.attributes[cy][cx] = chooseAttributeOf(a.B, a.G, a.R, 0, 1);
     });
     return f;
 }
 
 void BM_PixelDecision(benchmark::State& st) {
-    auto f = adjustedAttrForm();
-    const Picture adjusted = f->resultImage;
+    auto f = adjustedAttrModel();
+    ScreenModel& m = f->converter().screenModel();
+    const AttributeCoder& coder = f->converter().attributeCoder();
+    const Picture adjusted = m.result;
     uint8_t pattern[8];
     for (auto _ : st) {
         // Every cell's decision reads its adjusted pixels and overwrites them;
         // the copy back (one memcpy of the picture) is part of the time.
-        f->resultImage = adjusted;
+        m.result = adjusted;
         forEachCell([&](int cx, int cy) {
-            benchmark::DoNotOptimize(ditherCell(f->attrMap[cy][cx], f->resultImage.pixel(cx * 8, cy * 8),
-                                                f->screenImage->pixel(cx * 8, cy * 8), f->ditherLow, f->ditherHigh,
-                                                pattern));
+            benchmark::DoNotOptimize(ditherCell(coder.attributes[cy][cx], m.result.pixel(cx * 8, cy * 8),
+                                                m.screen().pixel(cx * 8, cy * 8), f->settings().ditherLow,
+                                                f->settings().ditherHigh, pattern));
         });
     }
     frameCounter(st);
@@ -182,17 +211,13 @@ BENCHMARK(BM_PixelDecision)->UseRealTime();
 
 // The dithered patterns of a frame's cells.
 CellGrid<std::array<uint8_t, 8>> ditheredPatterns(int frame) {
-    auto f = makeForm(false);
-    std::string why;
-    f->loadFrame(f->frameFileName(frame), why);
-    forEachCell([&](int cx, int cy) {
-        f->adjustCell(cx, cy);
-        f->chooseAttribute(cx, cy);
-    });
+    auto f = adjustedAttrModel(frame);
+    ScreenModel& m = f->converter().screenModel();
     CellGrid<std::array<uint8_t, 8>> patterns{};
     forEachCell([&](int cx, int cy) {
-        ditherCell(f->attrMap[cy][cx], f->resultImage.pixel(cx * 8, cy * 8), f->screenImage->pixel(cx * 8, cy * 8),
-                   f->ditherLow, f->ditherHigh, patterns[cy][cx].data());
+        ditherCell(f->converter().attributeCoder().attributes[cy][cx], m.result.pixel(cx * 8, cy * 8),
+                   m.screen().pixel(cx * 8, cy * 8), f->settings().ditherLow, f->settings().ditherHigh,
+                   patterns[cy][cx].data());
     });
     return patterns;
 }
@@ -201,51 +226,53 @@ CellGrid<std::array<uint8_t, 8>> ditheredPatterns(int frame) {
 // it, through the match cache holding the previous frame's patterns. Both
 // draw the characters taken (not needed at distance 0, where the run skips it).
 void BM_StandardsMatch(benchmark::State& st) {
-    auto f = adjustedAttrForm();
+    auto f = adjustedAttrModel();
+    ScreenModel& m = f->converter().screenModel();
+    const AttributeCoder& coder = f->converter().attributeCoder();
     const auto patterns = ditheredPatterns(37);
-    const PackedStandards packed = packStandards(f->standards);
-    auto warm = std::make_unique<FrameEngine::MatchCache>();
+    auto warm = std::make_unique<ParallelDriver::MatchCache>();
     if (st.range(0) == 1) {
         const auto previous = ditheredPatterns(36);
-        forEachCell([&](int cx, int cy) { warm->find(packPattern(previous[cy][cx].data()), 1, packed); });
+        forEachCell([&](int cx, int cy) { warm->find(packPattern(previous[cy][cx].data()), coder); });
     }
-    auto cache = std::make_unique<FrameEngine::MatchCache>();
+    auto cache = std::make_unique<ParallelDriver::MatchCache>();
     for (auto _ : st) {
         *cache = *warm;
         forEachCell([&](int cx, int cy) {
             const uint64_t pattern = packPattern(patterns[cy][cx].data());
-            const StandardMatch m = st.range(0) == 1 ? cache->find(pattern, 1, packed)
-                                                     : nearestPackedStandard(pattern, packed);
-            if (m.distance < f->standardizeLevel && (m.distance > 0 || st.range(0) == 0))
-                benchmark::DoNotOptimize(drawPattern(f->attrMap[cy][cx], f->standards[m.index].data(),
-                                                     f->resultImage.pixel(cx * 8, cy * 8),
-                                                     f->screenImage->pixel(cx * 8, cy * 8)));
+            const StandardMatch match = st.range(0) == 1 ? cache->find(pattern, coder) : coder.nearestStandard(pattern);
+            if (match.distance < f->settings().standardizeLevel && (match.distance > 0 || st.range(0) == 0))
+                benchmark::DoNotOptimize(drawPattern(coder.attributes[cy][cx], coder.standards()[match.index].data(),
+                                                     m.result.pixel(cx * 8, cy * 8),
+                                                     m.screen().pixel(cx * 8, cy * 8)));
         });
     }
     frameCounter(st);
 }
 BENCHMARK(BM_StandardsMatch)->Arg(0)->Arg(1)->UseRealTime();
 
-// 16-colour mode: the quantiser and the flat-colour test over the frame, on
-// freshly adjusted pictures and planes (restored outside the timing).
+// 16-colour mode: every cell coded (quantiser, flat-colour test, refresh
+// decision, record) over the frame, on freshly adjusted pictures and planes
+// (restored outside the timing).
 void BM_Quantiser(benchmark::State& st) {
-    auto f = makeForm(true);
-    forEachCell([&](int cx, int cy) { f->adjustCell(cx, cy); });
-    const Picture adjusted = f->resultImage;
+    auto f = makeModel(true);
+    ScreenModel& m = f->converter().screenModel();
+    adjustFrame(*f, [](int, int, const CellArrays16&) {});
+    const Picture adjusted = m.result;
     auto targets = std::make_unique<std::array<Plane, 3>>();
-    (*targets)[0] = f->targetB;
-    (*targets)[1] = f->targetG;
-    (*targets)[2] = f->targetR;
+    (*targets)[0] = m.targetB;
+    (*targets)[1] = m.targetG;
+    (*targets)[2] = m.targetR;
+    CellArrays16 a;
     for (auto _ : st) {
         st.PauseTiming();
-        f->resultImage = adjusted;
-        f->targetB = (*targets)[0];
-        f->targetG = (*targets)[1];
-        f->targetR = (*targets)[2];
+        m.result = adjusted;
+        m.targetB = (*targets)[0];
+        m.targetG = (*targets)[1];
+        m.targetR = (*targets)[2];
         st.ResumeTiming();
         forEachCell([&](int cx, int cy) {
-            f->quantiseCell(cx, cy);
-            f->findFlatColour(cx, cy);
+            benchmark::DoNotOptimize(codeCol16Cell(cx, cy, m, f->settings(), 5, a));
         });
     }
     frameCounter(st);
@@ -255,23 +282,25 @@ BENCHMARK(BM_Quantiser)->UseRealTime();
 // 16-colour mode after the cell loop: every cell on the change list, the
 // budget step and both passes writing the records.
 void BM_ChangeList(benchmark::State& st) {
-    auto f = makeForm(true);
-    f->openfiles();
-    f->init();
-    forEachCell([&](int cx, int cy) { f->adjustCell(cx, cy); });
-    forEachCell([&](int cx, int cy) {
-        f->quantiseCell(cx, cy);
-        f->findFlatColour(cx, cy);
-    });
+    auto f = makeModel(true);
+    Converter& conv = f->converter();
+    ScreenModel& m = conv.screenModel();
+    Col16Coder& coder = conv.col16Coder();
+    conv.resetRun(0);
+    adjustFrame(*f, [](int, int, const CellArrays16&) {});
+    CellArrays16 a;
+    auto cells = std::make_unique<CellGrid<Col16Cell>>();
+    forEachCell([&](int cx, int cy) { (*cells)[cy][cx] = codeCol16Cell(cx, cy, m, f->settings(), 0, a); });
+    StreamWriter out;
+    out.openInMemory(nullptr);
+    RunCounters counters;
     for (auto _ : st) {
-        f->changeCount = 0;
-        f->recordFill = 0;
-        f->frameBufferLen = 0;
-        forEachCell([&](int cx, int cy) { f->appendChange(cx, cy); });
-        f->adaptLevels();
-        f->writeChanges();
+        coder.beginFrame();
+        out.startFrame();
+        forEachCell([&](int cx, int cy) { coder.append((*cells)[cy][cx]); });
+        coder.adaptLevels(conv.settings.levels, conv.settings.levelFields, 225, counters, {}, {});
+        coder.writeChanges(225, m, out, counters);
     }
-    f->closefiles();
     frameCounter(st);
 }
 BENCHMARK(BM_ChangeList)->UseRealTime();
@@ -279,16 +308,16 @@ BENCHMARK(BM_ChangeList)->UseRealTime();
 // Whole frames through the driver, frames loaded from their files, as a run
 // does; `threads` 0 uses what the machine has.
 void wholeFrames(benchmark::State& st, bool mode16, int bright, int threads = 0) {
-    auto f = makeForm(mode16, bright);
-    if (threads > 0) f->frameEngine = std::make_shared<FrameEngine>(threads);
-    f->btStartClick();
+    auto f = makeModel(mode16, bright, threads);
+    f->startOrStop();
+    const FrameSettings frameSettings = f->readFrameSettings();
     int frame = 0;
     for (auto _ : st) {
-        f->currentFrame = frame;
-        f->view();
+        f->converter().currentFrame = frame;
+        f->converter().convertFrame(frameSettings);
         frame = (frame + 1) % kSampleFrames;
     }
-    f->btStartClick();
+    f->startOrStop();
     frameCounter(st);
 }
 void BM_WholeFrameAttr(benchmark::State& st) { wholeFrames(st, false, static_cast<int>(st.range(0))); }
@@ -305,11 +334,12 @@ BENCHMARK(BM_WholeFrameOneThread)->Arg(2)->Arg(16)->UseRealTime();
 // A field change in the window: one-frame preview (open the streams, reset
 // the run, convert the frame, close the streams), which redraws both views.
 void BM_Preview(benchmark::State& st) {
-    auto f = makeForm(st.range(0) == 1);
-    f->currentFrame = 37;
+    auto f = makeModel(st.range(0) == 1);
+    f->presetText(Field::FirstFrame, "37");
+    f->parseFrameRangeFields();
     for (auto _ : st) {
         f->preview();
-        benchmark::DoNotOptimize(f->image4Version);
+        benchmark::DoNotOptimize(f->converter().screenPreview().version);
     }
     st.counters["previews/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }

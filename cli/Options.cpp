@@ -7,9 +7,10 @@
 #include <sstream>
 
 #include "app/Controls.h"
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
+#include "image/Paths.h"
 #include "report/ReportFiles.h"
-#include "streams/StreamSettings.h"
+#include "format/StreamSettings.h"
 #include "cli/Progress.h"
 
 #ifndef ZXREEL_SAMPLE_FILM
@@ -104,7 +105,7 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
                 return ParseResult::Error;
             }
             const std::string name = v.substr(0, eq);
-            if (!editByName(name)) {
+            if (!fieldByName(name)) {
                 err = "unknown control '" + name + "' (see --help for the list)";
                 return ParseResult::Error;
             }
@@ -152,8 +153,8 @@ std::string convertHelpText() {
          "Relative paths in --film and --wav are taken from the current directory.\n"
          "Exit codes: 0 done, 1 the conversion failed, 2 bad usage.\n\n"
          "Controls for --set (name, caption, initial text):\n";
-    for (int i = 0; i < kEditCount; ++i) {
-        const EditInfo& e = editInfo(static_cast<Edit>(i));
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldInfo& e = fieldInfo(static_cast<Field>(i));
         std::string name = e.name;
         name.resize(18, ' ');
         std::string cap = std::string("\"") + e.caption + "\"";
@@ -166,14 +167,7 @@ std::string convertHelpText() {
 
 namespace {
 
-std::string absolutePath(const std::string& p) {
-    if (p.empty()) return p;
-    std::error_code ec;
-    const fs::path a = fs::absolute(p, ec);
-    return ec ? p : a.string();
-}
-
-void printNotices(MainForm& form, size_t& printed, std::ostream& err) {
+void printNotices(WindowModel& form, size_t& printed, std::ostream& err) {
     for (; printed < form.notices.size(); ++printed) {
         const Notice& n = form.notices[printed];
         err << "zxreel-convert: " << (n.kind == Notice::Error ? "error: " : "warning: ") << n.text << "\n";
@@ -190,23 +184,23 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         return 1;
     }
 
-    auto form = std::make_unique<MainForm>();
-    form->workDir = opt.workDir;
-    form->presetText(Edit::edPath, absolutePath(opt.film ? *opt.film : bundledFilmPrefix()));
+    auto form = std::make_unique<WindowModel>(opt.engine);
+    form->setWorkDir(opt.workDir);
+    form->presetText(Field::FilmPath, absolutePath(opt.film ? *opt.film : bundledFilmPrefix()));
     for (const auto& [name, value] : opt.sets) {
-        const Edit e = *editByName(name);
-        form->presetText(e, e == Edit::edPath || e == Edit::edWAV ? absolutePath(value) : value);
+        const Field f = *fieldByName(name);
+        form->presetText(f, f == Field::FilmPath || f == Field::SoundFile ? absolutePath(value) : value);
     }
-    if (opt.mode16) form->cb16.checked = *opt.mode16;
-    if (opt.bright) form->rgBright.itemIndex = *opt.bright;
+    if (opt.mode16) form->mode16Box.checked = *opt.mode16;
+    if (opt.bright) form->brightChoice.itemIndex = *opt.bright;
 
     size_t printed = 0;
-    form->FormCreate();
+    form->startUp();
     printNotices(*form, printed, err);
     // The start-up preview already met what would stop the run (an
     // unwritable folder, a broken first frame): say it once and stop.
-    if (form->failed) return 1;
-    if (opt.wav) form->setText(Edit::edWAV, absolutePath(*opt.wav));
+    if (form->failed()) return 1;
+    if (opt.wav) form->setText(Field::SoundFile, absolutePath(*opt.wav));
 
     if (form->frameStep == 0 && !opt.endless) {
         err << "zxreel-convert: error: frame step 0 would convert frame " << form->firstFrame
@@ -214,16 +208,17 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         return 2;
     }
 
-    const bool attrMode = !form->cb16.checked;
+    const bool attrMode = !form->mode16Box.checked;
     const bool showProgress = !opt.quiet && opt.progress;
     Progress progress(countFrames(*form), err);
     const auto started = std::chrono::steady_clock::now();
-    form->btStartClick();
-    while (form->Timer1.enabled) {
-        form->Timer1Timer();
+    form->startOrStop();
+    const RunCounters& counters = form->converter().counters;
+    while (form->timer.enabled) {
+        form->tick();
         if (printed < form->notices.size()) progress.clear();
         printNotices(*form, printed, err);
-        if (showProgress) progress.update(form->idealFrames);
+        if (showProgress) progress.update(counters.idealFrames);
     }
     progress.clear();
     printNotices(*form, printed, err);
@@ -231,24 +226,26 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const fs::path dir = fs::absolute(opt.workDir, ec);
-    if (opt.previews && form->outputFrames > 0) {
+    const Converter& conv = form->converter();
+    if (opt.previews && counters.outputFrames > 0) {
         auto save = [&](const Picture& p, const char* name) {
             QImage img(p.px.data(), kScreenWidth, kScreenHeight, kRowBytes, QImage::Format_BGR888);
             img.save(QString::fromStdString((dir / name).string()), "PNG");
         };
-        save(form->image2Picture, "preview-source.png");
-        if (form->image4HasPicture) save(form->image4Picture, "preview-screen.png");
+        save(conv.sourcePreview().picture, "preview-source.png");
+        if (conv.screenPreview().present) save(conv.screenPreview().picture, "preview-screen.png");
     }
     // The report pane's lines and the marked standards picture, also after a
     // failed run (the pane then ends with the reason).
     std::string reportErr;
-    const bool reportWritten = writeReportFiles(*form, dir, reportErr);
+    const bool reportWritten =
+        writeReportFiles(dir, form->reportPane.lines, attrMode ? &form->standardsView : nullptr, reportErr);
     if (!reportWritten) err << "zxreel-convert: error: " << reportErr << "\n";
-    if (form->failed || !reportWritten) return 1;
+    if (form->failed() || !reportWritten) return 1;
     if (opt.quiet) return 0;
 
     // Summary of the run.
-    const int64_t frames = form->idealFrames;
+    const int64_t frames = counters.idealFrames;
     auto perFrame = [&](int64_t n) {
         char buf[48];
         std::snprintf(buf, sizeof buf, "%.1f", frames > 0 ? static_cast<double>(n) / static_cast<double>(frames) : 0.0);
@@ -261,20 +258,21 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     };
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.2f s, %.0f frames/s", seconds, seconds > 0 ? frames / seconds : 0.0);
-    const int64_t cells = form->charsSent + form->standardsSent;
+    const int64_t cells = counters.charsSent + counters.standardsSent;
     out << "converted " << frames << " frame(s) in " << (attrMode ? "attribute" : "16-colour") << " mode ("
         << speed << ")\n";
-    if (!attrMode) out << "frames that wrote cells: " << form->outputFrames << "\n";
+    if (!attrMode) out << "frames that wrote cells: " << counters.outputFrames << "\n";
     out << "cells sent: " << cells << " (" << perFrame(cells) << " per frame)";
-    if (attrMode) out << ", " << form->standardsSent << " as standards";
+    if (attrMode) out << ", " << counters.standardsSent << " as standards";
     out << "\n";
     if (attrMode) {
         int used = 0;
-        for (int64_t n : form->standardUse) used += n > 0;
+        for (int64_t n : form->converter().attributeCoder().standardUse) used += n > 0;
         out << "standards used: " << used << " of 256\n";
     }
-    out << "stream bytes: " << form->streamBytes << " (" << perFrame(form->streamBytes) << " per frame), "
-        << form->soundBlocks << " sound block(s)\n"
+    const int64_t streamBytes = conv.streams().streamBytes();
+    out << "stream bytes: " << streamBytes << " (" << perFrame(streamBytes) << " per frame), "
+        << conv.streams().soundBlocks() << " sound block(s)\n"
         << "streams: " << (dir / "bytes").string() << " (" << sizeOf("bytes") << " bytes)";
     if (attrMode)
         out << ", " << (dir / "attrs").string() << " (" << sizeOf("attrs") << "), " << (dir / "stands").string()
@@ -282,9 +280,9 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     out << "\n"
         << "settings: " << (dir / kStreamSettingsFileName).string() << "\n"
         << "report: " << (dir / "report.txt").string();
-    if (attrMode && !form->image1Picture.isNull()) out << ", " << (dir / "standards.png").string();
+    if (attrMode && !form->standardsView.isNull()) out << ", " << (dir / "standards.png").string();
     out << "\n";
-    if (opt.previews && form->outputFrames > 0)
+    if (opt.previews && counters.outputFrames > 0)
         out << "previews: " << (dir / "preview-source.png").string() << ", "
             << (dir / "preview-screen.png").string() << "\n";
     return 0;

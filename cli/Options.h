@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Converter.h"
+
 namespace zxreel {
 
 struct ConvertOptions {
@@ -18,6 +20,7 @@ struct ConvertOptions {
     bool quiet = false;
     bool progress = true;
     bool previews = true;
+    ConverterOptions engine;  // how the converter works (the reference converter sets its own)
 };
 
 enum class ParseResult { Ok, Help, Error };

@@ -7,16 +7,17 @@
 #include <iostream>
 #include <string>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 
 namespace zxreel {
 
-int64_t countFrames(const MainForm& form, int64_t cap) {
+int64_t countFrames(WindowModel& form, int64_t cap) {
     if (form.frameStep == 0) return 0;
     int64_t n = 0;
     for (int64_t f = form.firstFrame; n < cap && f >= INT32_MIN && f <= INT32_MAX; f += form.frameStep) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(form.frameFileName(static_cast<int32_t>(f)), ec)) break;
+        const FrameLookup l =
+            form.converter().frameSource().find(static_cast<int32_t>(f), form.settings(), form.readFrameSettings());
+        if (l.status != FrameLookup::Found) break;
         ++n;
         if (f + form.frameStep > form.lastFrame) break;
     }

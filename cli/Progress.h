@@ -7,11 +7,11 @@
 
 namespace zxreel {
 
-class MainForm;
+class WindowModel;
 
 // The frames a run from firstFrame to lastFrame will find, counting files
 // that exist until the first missing one (0 when the run has no end).
-int64_t countFrames(const MainForm& form, int64_t cap = 1000000);
+int64_t countFrames(WindowModel& form, int64_t cap = 1000000);
 
 class Progress {
 public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 #include "cli/Options.h"
 
 using namespace zxreel;

@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/MainForm.h"
 #include "col16/CellKernels16.h"
 #include "col16/Quantiser.h"
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 
@@ -61,15 +60,6 @@ bool paintFlatColour(int cx, int cy, int colour, Picture& result, const Picture&
         std::memcpy(result.row(y) + cx * 24, row, sizeof row);
     }
     return differs;
-}
-
-void MainForm::findFlatColour(int cx, int cy) {
-    flatDiffers = false;
-    const FlatChoice choice = chooseFlatColour(cellB, cellG, cellR, standardizeLevel);
-    flatError = choice.error;
-    if (choice.colour < 0) return;  // the quantiser's pattern stays
-    flatColour = choice.colour;
-    flatDiffers = paintFlatColour(cx, cy, flatColour, resultImage, *screenImage, cellColour);
 }
 
 }  // namespace zxreel

@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "app/MainForm.h"
 #include "col16/CellKernels16.h"
-#include "pipeline/Simd.h"
+#include "image/Simd.h"
 
 namespace zxreel {
 
@@ -38,20 +37,11 @@ int64_t cellChange(const uint8_t* adjusted, const int32_t* seenB, const int32_t*
 // The same eight pixels at a time.
 ZXREEL_TARGET_AVX2 int64_t cellChangeAvx2(const uint8_t* adjusted, const int32_t* seenB, const int32_t* seenG,
                                           const int32_t* seenR, uint8_t* B, uint8_t* G, uint8_t* R) {
-    const __m128i bLo = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i bHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i gLo = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i gHi = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i rLo = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i rHi = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
     __m256i acc = _mm256_setzero_si256();  // four 64-bit sums
     for (int py = 0; py < 8; ++py) {
         const uint8_t* px3 = adjusted + py * kRowBytes;
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px3));
-        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px3 + 16));
-        const __m128i b8 = _mm_or_si128(_mm_shuffle_epi8(lo, bLo), _mm_shuffle_epi8(hi, bHi));
-        const __m128i g8 = _mm_or_si128(_mm_shuffle_epi8(lo, gLo), _mm_shuffle_epi8(hi, gHi));
-        const __m128i r8 = _mm_or_si128(_mm_shuffle_epi8(lo, rLo), _mm_shuffle_epi8(hi, rHi));
+        __m128i b8, g8, r8;
+        splitBgrRow8(px3, b8, g8, r8);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(B + py * 8), b8);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(G + py * 8), g8);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(R + py * 8), r8);
@@ -82,19 +72,10 @@ ZXREEL_TARGET_AVX2 void drawColoursAvx2(const uint8_t* colours, uint8_t* result)
     const __m128i vb = _mm_load_si128(reinterpret_cast<const __m128i*>(tb));
     const __m128i vg = _mm_load_si128(reinterpret_cast<const __m128i*>(tg));
     const __m128i vr = _mm_load_si128(reinterpret_cast<const __m128i*>(tr));
-    const __m128i o1 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
-    const __m128i o1r = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i o2 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i o2r = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
     for (int py = 0; py < 8; ++py) {
         const __m128i idx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours + py * 8));
         const __m128i b8 = _mm_shuffle_epi8(vb, idx), g8 = _mm_shuffle_epi8(vg, idx), r8 = _mm_shuffle_epi8(vr, idx);
-        const __m128i bg = _mm_unpacklo_epi64(b8, g8);
-        uint8_t* dst = result + py * kRowBytes;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                         _mm_or_si128(_mm_shuffle_epi8(bg, o1), _mm_shuffle_epi8(r8, o1r)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16),
-                         _mm_or_si128(_mm_shuffle_epi8(bg, o2), _mm_shuffle_epi8(r8, o2r)));
+        joinBgrRow8(b8, g8, r8, result + py * kRowBytes);
     }
 }
 
@@ -211,7 +192,7 @@ inline void endRow(Window& w, int r, RowState& s) {
     w.t[r + 1][9] = _mm_add_epi32(w.t[r + 1][9], s.next1);
 }
 
-void quantiseTargets(Plane& tB, Plane& tG, Plane& tR, int x0, int y0, uint8_t* colours) {
+void quantiseTargetsSse2(Plane& tB, Plane& tG, Plane& tR, int x0, int y0, uint8_t* colours) {
     Window w;
     const __m128i z = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
@@ -247,7 +228,9 @@ void quantiseTargets(Plane& tB, Plane& tG, Plane& tR, int x0, int y0, uint8_t* c
     for (int c = 1; c < 9; ++c)
         addToPlanes(w.t[8][c], &tB.v[y0 + 9][x0 + c], &tG.v[y0 + 9][x0 + c], &tR.v[y0 + 9][x0 + c]);
 }
-#else
+#endif
+
+// ---- The quantiser pixel by pixel, as the rules read ----------------------------
 inline void diffuse(Plane& target, int x, int y, int32_t e) {
     const ErrorShares s = errorShares(e);
     target.at(x + 1, y) += s.right;
@@ -256,7 +239,7 @@ inline void diffuse(Plane& target, int x, int y, int32_t e) {
     target.at(x + 1, y + 1) += s.belowRight;
 }
 
-void quantiseTargets(Plane& tB, Plane& tG, Plane& tR, int x0, int y0, uint8_t* colours) {
+void quantiseTargetsPlain(Plane& tB, Plane& tG, Plane& tR, int x0, int y0, uint8_t* colours) {
     for (int py = 0; py < 8; ++py)
         for (int px = 0; px < 8; ++px) {
             const int x = x0 + px, y = y0 + py;
@@ -268,7 +251,13 @@ void quantiseTargets(Plane& tB, Plane& tG, Plane& tR, int x0, int y0, uint8_t* c
             diffuse(tR, x, y, r - paletteR[c]);
         }
 }
+
+void quantiseTargets(Plane& tB, Plane& tG, Plane& tR, int x0, int y0, uint8_t* colours) {
+#if ZXREEL_X86
+    if (cpuHasSse2()) return quantiseTargetsSse2(tB, tG, tR, x0, y0, colours);
 #endif
+    quantiseTargetsPlain(tB, tG, tR, x0, y0, colours);
+}
 
 void drawColours(const uint8_t* colours, uint8_t* result) {
 #if ZXREEL_X86
@@ -304,15 +293,6 @@ int64_t quantiseCellTo(int cx, int cy, Picture& result, Plane& targetB, Plane& t
     quantiseTargets(targetB, targetG, targetR, x0, y0, colours);
     drawColours(colours, pixels);
     return sum;
-}
-
-void MainForm::quantiseCell(int cx, int cy) {
-    const int64_t sum = quantiseCellTo(cx, cy, resultImage, targetB, targetG, targetR, *shownB, *shownG, *shownR,
-                                       cellB, cellG, cellR, cellColour);
-    cellError = scaleCellError(sum);
-    // Until the cell goes on the change list, its error is the last value the
-    // cell pass has produced; the stream's filler bytes carry its low byte.
-    lastCellValue = static_cast<uint8_t>(cellError & 0xFF);
 }
 
 }  // namespace zxreel

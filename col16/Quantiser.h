@@ -3,7 +3,7 @@
 // cell loop so that they can be checked on their own.
 #include <cstdint>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 

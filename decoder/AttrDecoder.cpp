@@ -9,11 +9,8 @@ namespace zxreel::detail {
 
 namespace {
 
-constexpr int kSkipBase = 219;          // colour settings: 220..255 skip code - 219 cells
-constexpr int kStandardBase = 110;      // colour settings: 110..219 standard cells
-constexpr int kStandardZeroCode = 116;  // standard 0 always goes with attribute 7
-constexpr int kBwRunLimit = 84;         // black-and-white: longest skip run
-constexpr int kBwStandard = 85, kBwStandardZero = 170, kBwFrameEnd = 255;
+// Standard 0 always goes out with attribute 7.
+constexpr uint8_t kStandardZeroCode = attributeCode(kStandardZeroAttribute, true);
 
 void paintCell(Picture& screen, int column, int row, uint8_t attr, const CellRows& rows) {
     const int paper = attr >> 3 & 15;
@@ -58,12 +55,13 @@ DecodeResult decodeAttrStreams(const StreamBuffers& s, const StreamSettings& set
             auto codeText = [c] { return "code " + std::to_string(c); };
             const int left = cellsInWindow - k;
             CellSend kind;
-            uint8_t attr = 7;
             bool standardZero = false;
+            const AttrsCode code = readAttrsCode(c, bw);
+            const uint8_t attr = code.attribute;
 
             if (!bw) {
-                if (c > kSkipBase) {
-                    const int run = c - kSkipBase;
+                if (code.kind == AttrsCode::Skip) {
+                    const int run = code.skipped;
                     if (afterSkip)
                         return failWith(r, "attrs", static_cast<int64_t>(ia),
                                         codeText() + " in " + frame() +
@@ -78,30 +76,30 @@ DecodeResult decodeAttrStreams(const StreamBuffers& s, const StreamSettings& set
                     ++ia;
                     continue;
                 }
-                kind = c >= kStandardBase ? CellSend::Standard : CellSend::Pixels;
-                attr = attributeOfCode(c % kStandardBase);
+                kind = code.kind == AttrsCode::StandardCell ? CellSend::Standard : CellSend::Pixels;
                 if (!attributeChosen(attr))
                     return failWith(r, "attrs", static_cast<int64_t>(ia),
                                     codeText() + " gives attribute " + attributeName(attr) +
                                         ", which is not a paper and ink pair the converter chooses");
             } else {
-                if (c == kBwFrameEnd) {
-                    if (left > kBwRunLimit)
+                if (code.kind == AttrsCode::FrameEnd) {
+                    if (left > kBlackWhiteLongestRun)
                         return failWith(r, "attrs", static_cast<int64_t>(ia),
                                         "code 255 would skip the " + std::to_string(left) + " cells left in " + frame() +
-                                            ", but a skip run is at most " + std::to_string(kBwRunLimit) + " cells");
+                                            ", but a skip run is at most " + std::to_string(kBlackWhiteLongestRun) +
+                                            " cells");
                     k = cellsInWindow;
                     ++ia;
                     continue;
                 }
-                const int run = c % kBwStandard;
+                const int run = code.skipped;
                 if (run > left - 1)
                     return failWith(r, "attrs", static_cast<int64_t>(ia),
                                     codeText() + " skips " + std::to_string(run) + " cells and sends the next, but " +
                                         frame() + " has only " + std::to_string(left) + " cells left");
                 k += run;
-                kind = c >= kBwStandard ? CellSend::Standard : CellSend::Pixels;
-                standardZero = c >= kBwStandardZero;
+                kind = code.kind == AttrsCode::PixelCell ? CellSend::Pixels : CellSend::Standard;
+                standardZero = code.kind == AttrsCode::BlankCell;
             }
 
             const int column = settings.windowLeft + k / rowsInWindow;
@@ -193,7 +191,7 @@ DecodeResult decodeAttrStreams(const StreamBuffers& s, const StreamSettings& set
         return failWith(r, "bytes", static_cast<int64_t>(ib),
                         std::to_string(rest) + " bytes follow the pattern codes of the last frame, where " + expected +
                             " should stand (" + std::to_string(tail) + " bytes)");
-    if (bytes[bytes.size() - 1] != 255)
+    if (bytes[bytes.size() - 1] != kEndMarker)
         return failWith(r, "bytes", static_cast<int64_t>(bytes.size() - 1),
                         "the last byte is " + std::to_string(bytes[bytes.size() - 1]) + ", not the end marker 255");
     if (soundBlock) r.sound.assign(bytes.begin() + static_cast<std::ptrdiff_t>(ib), bytes.end() - 1);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decoder/DecoderParts.h"
-#include "streams/StreamFormat.h"
+#include "format/StreamFormat.h"
 
 namespace zxreel::detail {
 
@@ -80,8 +80,8 @@ DecodeResult decodeCol16Stream(const StreamBuffers& s, const StreamSettings& set
             return failWith(r, "bytes", static_cast<int64_t>(size),
                             "the stream ends inside the record half that begins at offset " + std::to_string(pos));
 
-        const int row = header & 63, pass = header >> 6 & 1;
-        const bool first = header & 128;
+        const int row = headerRow(header), pass = headerPass(header);
+        const bool first = headerFirstInPass(header);
         const int column = bytes[pos + 1];
         const auto at = static_cast<int64_t>(pos);
         if (row > 23)

@@ -1,25 +1,16 @@
 #include "decoder/DecodeStreams.h"
 
+#include "attrmode/AttributeChoice.h"
 #include "decoder/DecoderParts.h"
 
 namespace zxreel {
 
-uint8_t attributeOfCode(int code) { return static_cast<uint8_t>(code <= 54 ? code + 1 : code + 10); }
-
 bool attributeChosen(uint8_t attr) {
     // The pairs the attribute choice tries: paper below ink within one bright
-    // level, less the pairs that differ only in blue, that together cover
-    // blue, red and green with a paper other than black, and red with green.
+    // level, less the excluded pairs.
     static const std::array<bool, 256> chosen = [] {
         std::array<bool, 256> a{};
-        for (int b = 0; b <= 1; ++b)
-            for (int p = 8 * b; p <= 8 * b + 6; ++p)
-                for (int q = p + 1; q <= 8 * b + 7; ++q) {
-                    if ((p ^ q) == 1) continue;
-                    if ((p & 7) != 0 && ((p | q) & 7) == 7) continue;
-                    if ((p & 7) == 2 && (q & 7) == 4) continue;
-                    a[p * 8 + (q & 7)] = true;
-                }
+        for (const AttrPair& pair : kAttrPairs) a[pair.paper * 8 + (pair.ink & 7)] = true;
         return a;
     }();
     return chosen[attr];

@@ -17,9 +17,9 @@
 
 #include "decoder/DecodeTables.h"
 #include "decoder/StreamError.h"
-#include "pipeline/Picture.h"
-#include "streams/StreamFormat.h"
-#include "streams/StreamSettings.h"
+#include "image/Picture.h"
+#include "format/StreamFormat.h"
+#include "format/StreamSettings.h"
 
 namespace zxreel {
 
@@ -65,14 +65,8 @@ struct DecodeResult {
 DecodeResult decodeStreams(const StreamBuffers& streams, const StreamSettings& settings, const DecodeTables& tables,
                            const FrameSink& sink = {});
 
-// The attribute byte of an attribute code (0..109): the inverse of A - 1
-// (A - 1 <= 55) and A - 10.
-uint8_t attributeOfCode(int code);
 // Whether the converter can choose the attribute: one of the twelve paper
 // and ink pairs it tries, without or with bright.
 bool attributeChosen(uint8_t attr);
-// The colour index (0..15) of a packed 16-colour byte's left or right pixel.
-inline int leftPixel(uint8_t b) { return (b & 7) | ((b >> 3) & 8); }
-inline int rightPixel(uint8_t b) { return ((b >> 3) & 7) | ((b >> 4) & 8); }
 
 }  // namespace zxreel

@@ -2,7 +2,7 @@
 
 #include <QImageReader>
 
-#include "pipeline/FrameDecode.h"
+#include "image/PictureFile.h"
 #include <QString>
 #include <fstream>
 #include <iterator>

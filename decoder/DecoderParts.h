@@ -1,7 +1,7 @@
 #pragma once
 // The two stream walkers behind decodeStreams, and the painting they share.
 #include "decoder/DecodeStreams.h"
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel::detail {
 

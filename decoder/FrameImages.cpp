@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/Picture.h"
+#include "image/Picture.h"
 
 namespace zxreel {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "streams/StreamSettings.h"
+#include "format/StreamSettings.h"
 
 namespace zxreel {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "streams/StreamSettings.h"
+#include "format/StreamSettings.h"
 
 namespace zxreel {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/FuzzCheck.h"
-#include "pipeline/BmpReader.h"
-#include "pipeline/FrameDecode.h"
+#include "image/BmpReader.h"
+#include "image/PictureFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto direct = std::make_unique<zxreel::Picture>();

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 #include "app/NumberParse.h"
+#include "image/ColourAdjust.h"
 #include "fuzz/FuzzCheck.h"
-#include "streams/StreamSettings.h"
+#include "format/StreamSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -19,26 +20,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)zxreel::truncToInt32(*v);
         (void)zxreel::clampByte(*v * 128 + 128);
     }
-    static auto form = std::make_unique<zxreel::MainForm>();
+    static auto form = std::make_unique<zxreel::WindowModel>();
     // Spread the text over the settings fields, one field per line.
     size_t start = 0;
     int field = 0;
-    for (size_t i = 0; i <= text.size() && field < zxreel::kEditCount; ++i) {
+    for (size_t i = 0; i <= text.size() && field < zxreel::kFieldCount; ++i) {
         if (i == text.size() || text[i] == '\n') {
-            form->edit(static_cast<zxreel::Edit>(field++)).text = text.substr(start, i - start);
+            form->field(static_cast<zxreel::Field>(field++)).text = text.substr(start, i - start);
             start = i + 1;
         }
     }
-    form->edSat1Change_pp();
-    form->edFrmStepChange_pp();
-    form->readFrameSettings();
-    form->computeColourFactors();
+    form->parseSettingsFields();
+    form->parseFrameRangeFields();
+    (void)form->readFrameSettings();
+    const zxreel::CodingSettings& s = form->settings();
+    (void)zxreel::colourFactors(s.contrast, s.brightness, s.saturation);
     // The window invariant holds whatever the texts.
-    ZXREEL_FUZZ_CHECK(0 <= form->windowLeft && form->windowLeft <= form->windowRight && form->windowRight <= 31 &&
-                          0 <= form->windowTop && form->windowTop <= form->windowBottom && form->windowBottom <= 23,
+    const zxreel::CellWindow& w = s.window;
+    ZXREEL_FUZZ_CHECK(0 <= w.left && w.left <= w.right && w.right <= 31 && 0 <= w.top && w.top <= w.bottom &&
+                          w.bottom <= 23,
                       "the window stays inside the screen");
     form->notices.clear();
-    form->Memo1.lines.clear();
+    form->reportPane.lines.clear();
 
     // The same text as a stream settings file: what is accepted has a valid
     // window and reads back the same after being written out.

@@ -1,6 +1,6 @@
 // Fuzzes the loading of the tables from a working folder: the pattern-code
 // table "code256.dat" and the standards picture "256most!.bmp", as the
-// converter loads them (MainForm) and as the stream decoder loads them. Both
+// converter loads them and as the stream decoder loads them. Both
 // must end with tables (the bundled ones where a file is unusable) and must
 // agree on what they read.
 #include <unistd.h>
@@ -14,7 +14,8 @@
 #include <span>
 #include <string>
 
-#include "app/MainForm.h"
+#include "engine/Converter.h"
+#include "attrmode/CellKernels.h"
 #include "attrmode/Standards.h"
 #include "decoder/DecodeTables.h"
 #include "fuzz/FuzzCheck.h"
@@ -52,49 +53,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto in = splitTablesInput(data, size);
     if (!in) return 0;
     static WorkFolder work;
-    static auto form = [] {
-        auto f = std::make_unique<MainForm>();
-        f->workDir = work.path;
-        return f;
+    static auto conv = [] {
+        auto c = std::make_unique<Converter>(work.path);
+        c->setNoticeSink([](const Notice&) {});
+        return c;
     }();
+    const AttributeCoder& coder = conv->attributeCoder();
     putFile(work.path / "code256.dat", in->flags & kTablesCodeFile, in->first);
     putFile(work.path / kStandardsFileName, in->flags & kTablesPictureFile, in->second);
     putFile(work.path / "bits", in->flags & kTablesBitsFile, in->second);
 
-    form->loadCodeTable();
-    form->buildPopCount();
 #if ZXREEL_FUZZ_FILL_CHECKS
     setFreshMemoryFill(0x55);
-    form->loadStandards();
-    const StandardSet firstRead = form->standards;
+    conv->loadTables();
+    const StandardSet firstRead = coder.standards();
     setFreshMemoryFill(0xAA);
-    form->loadStandards();
+    conv->loadTables();
     setFreshMemoryFill(0);
-    ZXREEL_FUZZ_CHECK(form->standards == firstRead, "the characters read from a picture do not depend on leftover memory");
+    ZXREEL_FUZZ_CHECK(coder.standards() == firstRead,
+                      "the characters read from a picture do not depend on leftover memory");
 #else
-    form->loadStandards();
+    conv->loadTables();
 #endif
-    form->notices.clear();
-    form->Memo1.lines.clear();
 
     // What the converter read.
     if (in->flags & kTablesCodeFile) {
         for (size_t i = 0; i < 625; ++i)
-            ZXREEL_FUZZ_CHECK(form->codeTable[i] == (i < in->first.size() ? in->first[i] : uint8_t{0}),
+            ZXREEL_FUZZ_CHECK(coder.codeTable()[i] == (i < in->first.size() ? in->first[i] : uint8_t{0}),
                               "the code table holds the file's bytes, 0 past a short file's end");
     }
-    for (const auto& entry : form->standards)
+    for (const auto& entry : coder.standards())
         ZXREEL_FUZZ_CHECK(entry[8] == 0, "a loaded character's distance byte is 0");
-    ZXREEL_FUZZ_CHECK(!form->image1Picture.isNull(), "the standards view has a picture");
+    ZXREEL_FUZZ_CHECK(!conv->standardsPicture().isNull(), "the standards picture is there");
     // Matching a pattern against the loaded characters finds a character at
     // its reported distance.
     uint8_t pattern[8];
     for (int r = 0; r < 8; ++r) pattern[r] = static_cast<uint8_t>(size > static_cast<size_t>(5 + r) ? data[5 + r] : r * 37);
-    const StandardMatch m = nearestStandard(pattern, form->standards, form->popCount);
+    StandardSet scratch = coder.standards();
+    const StandardMatch m = nearestStandard(pattern, scratch, makePopCount());
+    ZXREEL_FUZZ_CHECK(m.distance == coder.nearestStandard(packPattern(pattern)).distance,
+                      "the packed match finds the same distance");
     ZXREEL_FUZZ_CHECK(0 <= m.index && m.index <= 255 && 0 <= m.distance && m.distance <= 64,
                       "the nearest character is a character at a possible distance");
     int d = 0;
-    for (int r = 0; r < 8; ++r) d += __builtin_popcount(pattern[r] ^ form->standards[m.index][r]);
+    for (int r = 0; r < 8; ++r) d += __builtin_popcount(pattern[r] ^ coder.standards()[m.index][r]);
     ZXREEL_FUZZ_CHECK(d == m.distance, "the nearest character is at the distance reported");
 
     // What the stream decoder reads from the same folder.
@@ -120,11 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // No bits file: both read the standards from the same picture.
         for (int i = 0; i < 256; ++i)
             for (int r = 0; r < 8; ++r)
-                ZXREEL_FUZZ_CHECK(folder.standards[i][r] == form->standards[i][r],
+                ZXREEL_FUZZ_CHECK(folder.standards[i][r] == coder.standards()[i][r],
                                   "the converter and the decoder read the same characters from a picture");
     }
     if (ok) {
-        ZXREEL_FUZZ_CHECK(folder.codeTable == form->codeTable, "the converter and the decoder read the same code table");
+        ZXREEL_FUZZ_CHECK(folder.codeTable == coder.codeTable(), "the converter and the decoder read the same code table");
         (void)makeDecodeTables(folder.codeTable, folder.standards);
     }
     return 0;

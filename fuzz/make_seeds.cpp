@@ -19,7 +19,7 @@
 #include "cli/Options.h"
 #include "decoder/DecodeStreams.h"
 #include "fuzz/FuzzInputs.h"
-#include "streams/StreamSettings.h"
+#include "format/StreamSettings.h"
 #include "tools/SampleFilm.h"
 
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include <cstdio>
 
 #include "app/Controls.h"
-#include "pipeline/Picture.h"
+#include "image/Picture.h"
 
 namespace zxreel::gui {
 
@@ -37,7 +37,7 @@ constexpr int kWindowFieldWidth = 36;
 constexpr int kMaxChrsFieldWidth = 44;
 constexpr int kDigitsFieldWidth = 30;
 
-constexpr int kMemoWidth = 170;  // with the standards picture beside it, as wide as a preview
+constexpr int kReportPaneWidth = 170;  // with the standards picture beside it, as wide as a preview
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -68,11 +68,11 @@ QLabel* makeStatusLabel(const char* name) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<MainForm> form, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<WindowModel> form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      form_(form ? std::move(form) : std::make_unique<MainForm>()) {
-    setObjectName("MainForm");
+      form_(form ? std::move(form) : std::make_unique<WindowModel>()) {
+    setObjectName("WindowModel");
     setWindowTitle(kWindowCaption);
     buildWidgets();
     buildLayout();
@@ -82,7 +82,7 @@ MainWindow::MainWindow(std::unique_ptr<MainForm> form, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (form_->running()) handle([&] { form_->btStartClick(); });
+    if (form_->running()) handle([&] { form_->startOrStop(); });
     QWidget::closeEvent(event);
 }
 
@@ -93,104 +93,104 @@ void MainWindow::handle(F&& event) {
     sync();
 }
 
-QLineEdit* MainWindow::makeEdit(Edit e, int width) {
-    const EditInfo& info = editInfo(e);
+QLineEdit* MainWindow::makeEdit(Field e, int width) {
+    const FieldInfo& info = fieldInfo(e);
     auto* le = new QLineEdit(qs(form_->text(e)));
     le->setObjectName(info.name);
     if (width > 0) le->setFixedWidth(width);
     edits_[static_cast<int>(e)] = le;
     connect(le, &QLineEdit::textChanged, this,
             [this, e](const QString& t) { handle([&] { form_->setText(e, t.toStdString()); }); });
-    if (info.event == EditEvent::Path)
+    if (info.event == FieldEvent::Path)
         connect(le, &QLineEdit::returnPressed, this, [this, e] { handle([&] { form_->keyDown(e, 13); }); });
     return le;
 }
 
-QLabel* MainWindow::makeCaption(Edit e, Qt::Alignment align) {
-    auto* label = new QLabel(editInfo(e).caption);
+QLabel* MainWindow::makeCaption(Field e, Qt::Alignment align) {
+    auto* label = new QLabel(fieldInfo(e).caption);
     label->setBuddy(edit(e));
     label->setAlignment(align);
     return label;
 }
 
 void MainWindow::buildWidgets() {
-    for (Edit e : {Edit::edSat1, Edit::edBri1, Edit::edCon1, Edit::EditR, Edit::EditG, Edit::EditB, Edit::edDith})
+    for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen, Field::OffsetBlue, Field::Dither})
         makeEdit(e, kColourFieldWidth);
-    for (Edit e : {Edit::edStandartize, Edit::edStErrorLevel, Edit::edBadErrorLevel, Edit::edGoodErrorLevel})
+    for (Field e : {Field::StandardLevel, Field::StandardErrorLevel, Field::BadErrorLevel, Field::GoodErrorLevel})
         makeEdit(e, kLevelFieldWidth);
-    for (Edit e : {Edit::edBadDelay, Edit::edGoodDelay, Edit::edPixelsDelay}) makeEdit(e, kDelayFieldWidth);
-    for (Edit e : {Edit::edFrmb, Edit::edFrme, Edit::edFrmStep}) makeEdit(e, kFrameFieldWidth);
-    for (Edit e : {Edit::edXmin, Edit::edXmax, Edit::edYmin, Edit::edYmax}) makeEdit(e, kWindowFieldWidth);
-    makeEdit(Edit::edMaxChrs, kMaxChrsFieldWidth);
-    makeEdit(Edit::edCifr, kDigitsFieldWidth);
-    makeEdit(Edit::edPath, 0);
-    makeEdit(Edit::edWAV, 0);
-    normalEditPalette_ = edit(Edit::edSat1)->palette();
+    for (Field e : {Field::BadDelay, Field::GoodDelay, Field::PixelsDelay}) makeEdit(e, kDelayFieldWidth);
+    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep}) makeEdit(e, kFrameFieldWidth);
+    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) makeEdit(e, kWindowFieldWidth);
+    makeEdit(Field::CellBudget, kMaxChrsFieldWidth);
+    makeEdit(Field::DigitCount, kDigitsFieldWidth);
+    makeEdit(Field::FilmPath, 0);
+    makeEdit(Field::SoundFile, 0);
+    normalEditPalette_ = edit(Field::Saturation)->palette();
 
     // The fields without a caption say what they are when the mouse rests on them.
-    edit(Edit::edMaxChrs)->setToolTip("cells per frame (16-colour mode)");
-    edit(Edit::edCifr)->setToolTip("digits in the frame numbers of the file names (3 to 6)");
-    for (int i = 0; i < kEditCount; ++i) baseToolTips_[i] = edits_[i]->toolTip();
+    edit(Field::CellBudget)->setToolTip("cells per frame (16-colour mode)");
+    edit(Field::DigitCount)->setToolTip("digits in the frame numbers of the file names (3 to 6)");
+    for (int i = 0; i < kFieldCount; ++i) baseToolTips_[i] = edits_[i]->toolTip();
 
-    cb16_ = new QCheckBox(form_->cb16.caption);
-    cb16_->setObjectName("cb16");
-    connect(cb16_, &QCheckBox::clicked, this, [this](bool on) { handle([&] { form_->cb16Click(on); }); });
+    mode16Box_ = new QCheckBox(form_->mode16Box.caption);
+    mode16Box_->setObjectName("mode16Box");
+    connect(mode16Box_, &QCheckBox::clicked, this, [this](bool on) { handle([&] { form_->mode16Clicked(on); }); });
 
-    cbVIsual_ = new QCheckBox(form_->cbVIsual.caption);
-    cbVIsual_->setObjectName("cbVIsual");
-    cbVIsual_->setToolTip("previews: show each converted frame and the byte counts");
-    connect(cbVIsual_, &QCheckBox::clicked, this, [this](bool on) { handle([&] { form_->cbVIsualClick(on); }); });
+    previewsBox_ = new QCheckBox(form_->previewsBox.caption);
+    previewsBox_->setObjectName("previewsBox");
+    previewsBox_->setToolTip("previews: show each converted frame and the byte counts");
+    connect(previewsBox_, &QCheckBox::clicked, this, [this](bool on) { handle([&] { form_->previewsClicked(on); }); });
 
-    rgBright_ = new QGroupBox(kBrightCaption);
-    rgBright_->setObjectName("rgBright");
+    brightBox_ = new QGroupBox(kBrightCaption);
+    brightBox_->setObjectName("brightChoice");
     brightButtons_ = new QButtonGroup(this);
-    auto* brightLayout = new QVBoxLayout(rgBright_);
+    auto* brightLayout = new QVBoxLayout(brightBox_);
     brightLayout->setContentsMargins(8, 4, 8, 6);
     brightLayout->setSpacing(0);
-    for (size_t i = 0; i < form_->rgBright.items.size(); ++i) {
-        auto* rb = new QRadioButton(qs(form_->rgBright.items[i]));
-        rb->setObjectName(QString("rgBright%1").arg(i));
+    for (size_t i = 0; i < form_->brightChoice.items.size(); ++i) {
+        auto* rb = new QRadioButton(qs(form_->brightChoice.items[i]));
+        rb->setObjectName(QString("brightChoice%1").arg(i));
         brightButtons_->addButton(rb, static_cast<int>(i));
         brightLayout->addWidget(rb);
     }
     connect(brightButtons_, &QButtonGroup::idClicked, this,
-            [this](int id) { handle([&] { form_->rgBrightClick(id); }); });
+            [this](int id) { handle([&] { form_->brightClicked(id); }); });
 
-    btStart_ = new QPushButton(form_->btStart.caption);
-    btStart_->setObjectName("btStart");
-    btStop_ = new QPushButton(form_->btStop.caption);
-    btStop_->setObjectName("btStop");
-    btApplyPath_ = new QPushButton(form_->btApplyPath.caption);
-    btApplyPath_->setObjectName("btApplyPath");
-    for (QPushButton* b : {btStart_, btStop_, btApplyPath_}) b->setAutoDefault(false);
+    startButton_ = new QPushButton(form_->startButton.caption);
+    startButton_->setObjectName("startButton");
+    stopButton_ = new QPushButton(form_->stopButton.caption);
+    stopButton_->setObjectName("stopButton");
+    applyButton_ = new QPushButton(form_->applyButton.caption);
+    applyButton_->setObjectName("applyButton");
+    for (QPushButton* b : {startButton_, stopButton_, applyButton_}) b->setAutoDefault(false);
     // Start and Stop are one handler: it starts when no run is going on and stops otherwise.
-    connect(btStart_, &QPushButton::clicked, this, [this] { handle([&] { form_->btStartClick(); }); });
-    connect(btStop_, &QPushButton::clicked, this, [this] { handle([&] { form_->btStartClick(); }); });
-    connect(btApplyPath_, &QPushButton::clicked, this, [this] { handle([&] { form_->btApplyPathClick(); }); });
+    connect(startButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->startOrStop(); }); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->startOrStop(); }); });
+    connect(applyButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->applyPaths(); }); });
 
-    lbFrame_ = makeStatusLabel("lbFrame");
-    label1_ = makeStatusLabel("Label1");
-    label17_ = makeStatusLabel("Label17");
+    frameLabel_ = makeStatusLabel("frameLabel");
+    bytesLabel_ = makeStatusLabel("bytesLabel");
+    cellsPerFrameLabel_ = makeStatusLabel("cellsPerFrameLabel");
 
-    image2_ = makeImageView("Image2", kScreenWidth, kScreenHeight);
-    image2_->setToolTip("source frame");
-    image4_ = makeImageView("Image4", kScreenWidth, kScreenHeight);
-    image4_->setToolTip("the player's screen");
-    image1_ = makeImageView("Image1", 80, 80);
-    image1_->setToolTip("standard characters");
+    sourceView_ = makeImageView("sourcePreview", kScreenWidth, kScreenHeight);
+    sourceView_->setToolTip("source frame");
+    screenView_ = makeImageView("screenPreview", kScreenWidth, kScreenHeight);
+    screenView_->setToolTip("the player's screen");
+    standardsView_ = makeImageView("standardsView", 80, 80);
+    standardsView_->setToolTip("standard characters");
 
-    memo1_ = new QPlainTextEdit;
-    memo1_->setObjectName("Memo1");
-    memo1_->setReadOnly(true);
-    memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo1_->setFixedWidth(kMemoWidth);
+    reportPane_ = new QPlainTextEdit;
+    reportPane_->setObjectName("reportPane");
+    reportPane_->setReadOnly(true);
+    reportPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    reportPane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    reportPane_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reportPane_->setFixedWidth(kReportPaneWidth);
 
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName("Timer1");
-    timer1_->setInterval(form_->Timer1.interval);
-    connect(timer1_, &QTimer::timeout, this, [this] { handle([&] { form_->Timer1Timer(); }); });
+    timer_ = new QTimer(this);
+    timer_->setObjectName("timer");
+    timer_->setInterval(form_->timer.interval);
+    connect(timer_, &QTimer::timeout, this, [this] { handle([&] { form_->tick(); }); });
 }
 
 void MainWindow::buildLayout() {
@@ -200,7 +200,7 @@ void MainWindow::buildLayout() {
     colours->setVerticalSpacing(4);
     {
         int row = 0;
-        for (Edit e : {Edit::edSat1, Edit::edBri1, Edit::edCon1, Edit::EditR, Edit::EditG, Edit::EditB, Edit::edDith}) {
+        for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen, Field::OffsetBlue, Field::Dither}) {
             colours->addWidget(makeCaption(e), row, 0);
             colours->addWidget(edit(e), row, 1);
             ++row;
@@ -211,15 +211,15 @@ void MainWindow::buildLayout() {
     // Bright and the other settings read afresh for every frame.
     auto* frameSettings = new QVBoxLayout;
     frameSettings->setSpacing(4);
-    frameSettings->addWidget(rgBright_);
+    frameSettings->addWidget(brightBox_);
     frameSettings->addSpacing(2);
-    frameSettings->addWidget(cb16_);
+    frameSettings->addWidget(mode16Box_);
     {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
-        row->addWidget(edit(Edit::edMaxChrs));
-        row->addWidget(edit(Edit::edCifr));
-        row->addWidget(cbVIsual_);
+        row->addWidget(edit(Field::CellBudget));
+        row->addWidget(edit(Field::DigitCount));
+        row->addWidget(previewsBox_);
         row->addStretch(1);
         frameSettings->addLayout(row);
     }
@@ -236,7 +236,7 @@ void MainWindow::buildLayout() {
     frameRange->setVerticalSpacing(4);
     {
         int row = 0;
-        for (Edit e : {Edit::edFrmb, Edit::edFrme, Edit::edFrmStep}) {
+        for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep}) {
             frameRange->addWidget(makeCaption(e), row, 0);
             frameRange->addWidget(edit(e), row, 1);
             ++row;
@@ -250,23 +250,23 @@ void MainWindow::buildLayout() {
     refresh->setVerticalSpacing(4);
     {
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-        refresh->addWidget(makeCaption(Edit::edStandartize, right), 0, 0);
-        refresh->addWidget(edit(Edit::edStandartize), 0, 1);
-        refresh->addWidget(makeCaption(Edit::edStErrorLevel, right), 1, 0);
-        refresh->addWidget(edit(Edit::edStErrorLevel), 1, 1);
-        refresh->addWidget(makeCaption(Edit::edBadErrorLevel, right), 2, 0);
-        refresh->addWidget(edit(Edit::edBadErrorLevel), 2, 1);
-        refresh->addWidget(makeCaption(Edit::edBadDelay, right), 2, 3);
-        refresh->addWidget(edit(Edit::edBadDelay), 2, 4);
-        refresh->addWidget(makeCaption(Edit::edGoodErrorLevel, right), 3, 0);
-        refresh->addWidget(edit(Edit::edGoodErrorLevel), 3, 1);
-        refresh->addWidget(makeCaption(Edit::edGoodDelay, right), 3, 3);
-        refresh->addWidget(edit(Edit::edGoodDelay), 3, 4);
+        refresh->addWidget(makeCaption(Field::StandardLevel, right), 0, 0);
+        refresh->addWidget(edit(Field::StandardLevel), 0, 1);
+        refresh->addWidget(makeCaption(Field::StandardErrorLevel, right), 1, 0);
+        refresh->addWidget(edit(Field::StandardErrorLevel), 1, 1);
+        refresh->addWidget(makeCaption(Field::BadErrorLevel, right), 2, 0);
+        refresh->addWidget(edit(Field::BadErrorLevel), 2, 1);
+        refresh->addWidget(makeCaption(Field::BadDelay, right), 2, 3);
+        refresh->addWidget(edit(Field::BadDelay), 2, 4);
+        refresh->addWidget(makeCaption(Field::GoodErrorLevel, right), 3, 0);
+        refresh->addWidget(edit(Field::GoodErrorLevel), 3, 1);
+        refresh->addWidget(makeCaption(Field::GoodDelay, right), 3, 3);
+        refresh->addWidget(edit(Field::GoodDelay), 3, 4);
         auto* pixels = new QLabel(kRefreshPixelsCaption);
         pixels->setAlignment(right);
         refresh->addWidget(pixels, 4, 0);
-        refresh->addWidget(makeCaption(Edit::edPixelsDelay, right), 4, 3);
-        refresh->addWidget(edit(Edit::edPixelsDelay), 4, 4);
+        refresh->addWidget(makeCaption(Field::PixelsDelay, right), 4, 3);
+        refresh->addWidget(edit(Field::PixelsDelay), 4, 4);
         refresh->setColumnMinimumWidth(2, 4);
     }
 
@@ -275,7 +275,7 @@ void MainWindow::buildLayout() {
     {
         auto* top = new QHBoxLayout;
         top->setSpacing(12);
-        top->addWidget(image1_, 0, Qt::AlignTop);
+        top->addWidget(standardsView_, 0, Qt::AlignTop);
         top->addLayout(frameRange);
         top->addStretch(1);
         left->addLayout(top);
@@ -287,14 +287,14 @@ void MainWindow::buildLayout() {
     auto* window = new QGridLayout;
     window->setHorizontalSpacing(4);
     window->setVerticalSpacing(4);
-    window->addWidget(makeCaption(Edit::edXmin), 0, 0);
-    window->addWidget(edit(Edit::edXmin), 0, 1);
-    window->addWidget(makeCaption(Edit::edXmax), 0, 3);
-    window->addWidget(edit(Edit::edXmax), 0, 4);
-    window->addWidget(makeCaption(Edit::edYmin), 1, 0);
-    window->addWidget(edit(Edit::edYmin), 1, 1);
-    window->addWidget(makeCaption(Edit::edYmax), 1, 3);
-    window->addWidget(edit(Edit::edYmax), 1, 4);
+    window->addWidget(makeCaption(Field::WindowLeft), 0, 0);
+    window->addWidget(edit(Field::WindowLeft), 0, 1);
+    window->addWidget(makeCaption(Field::WindowRight), 0, 3);
+    window->addWidget(edit(Field::WindowRight), 0, 4);
+    window->addWidget(makeCaption(Field::WindowTop), 1, 0);
+    window->addWidget(edit(Field::WindowTop), 1, 1);
+    window->addWidget(makeCaption(Field::WindowBottom), 1, 3);
+    window->addWidget(edit(Field::WindowBottom), 1, 4);
     window->setColumnMinimumWidth(2, 8);
     window->setColumnStretch(5, 1);
 
@@ -303,28 +303,28 @@ void MainWindow::buildLayout() {
     right->setSpacing(2);
     right->addLayout(window);
     right->addSpacing(8);
-    right->addWidget(makeCaption(Edit::edPath));
-    right->addWidget(edit(Edit::edPath));
+    right->addWidget(makeCaption(Field::FilmPath));
+    right->addWidget(edit(Field::FilmPath));
     right->addSpacing(4);
-    right->addWidget(makeCaption(Edit::edWAV));
+    right->addWidget(makeCaption(Field::SoundFile));
     {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addWidget(edit(Edit::edWAV), 1);
-        row->addWidget(btApplyPath_);
+        row->addWidget(edit(Field::SoundFile), 1);
+        row->addWidget(applyButton_);
         right->addLayout(row);
     }
     right->addSpacing(8);
-    right->addWidget(lbFrame_);
-    right->addWidget(label1_);
-    right->addWidget(label17_);
+    right->addWidget(frameLabel_);
+    right->addWidget(bytesLabel_);
+    right->addWidget(cellsPerFrameLabel_);
     right->addStretch(1);
     {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         row->addStretch(1);
-        row->addWidget(btStart_);
-        row->addWidget(btStop_);
+        row->addWidget(startButton_);
+        row->addWidget(stopButton_);
         right->addLayout(row);
     }
 
@@ -332,43 +332,43 @@ void MainWindow::buildLayout() {
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(8);
-    grid->addWidget(image2_, 0, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(sourceView_, 0, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     grid->addLayout(middle, 0, 2);
-    grid->addWidget(image4_, 0, 3, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(memo1_, 1, 0);
+    grid->addWidget(screenView_, 0, 3, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(reportPane_, 1, 0);
     grid->addLayout(left, 1, 1, 1, 2);
     grid->addLayout(right, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);  // a fixed window, as small as its contents allow
 
     // Tab goes down each column in the order the eye reads the window.
     QList<QWidget*> order;
-    for (Edit e : {Edit::edSat1, Edit::edBri1, Edit::edCon1, Edit::EditR, Edit::EditG, Edit::EditB, Edit::edDith})
+    for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen, Field::OffsetBlue, Field::Dither})
         order << edit(e);
     for (QAbstractButton* b : brightButtons_->buttons()) order << b;
-    order << cb16_ << edit(Edit::edMaxChrs) << edit(Edit::edCifr) << cbVIsual_;
-    for (Edit e : {Edit::edFrmb, Edit::edFrme, Edit::edFrmStep, Edit::edStandartize, Edit::edStErrorLevel,
-                   Edit::edBadErrorLevel, Edit::edBadDelay, Edit::edGoodErrorLevel, Edit::edGoodDelay,
-                   Edit::edPixelsDelay, Edit::edXmin, Edit::edXmax, Edit::edYmin, Edit::edYmax, Edit::edPath,
-                   Edit::edWAV})
+    order << mode16Box_ << edit(Field::CellBudget) << edit(Field::DigitCount) << previewsBox_;
+    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::StandardLevel, Field::StandardErrorLevel,
+                   Field::BadErrorLevel, Field::BadDelay, Field::GoodErrorLevel, Field::GoodDelay,
+                   Field::PixelsDelay, Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom, Field::FilmPath,
+                   Field::SoundFile})
         order << edit(e);
-    order << btApplyPath_ << btStart_ << btStop_ << memo1_;
+    order << applyButton_ << startButton_ << stopButton_ << reportPane_;
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
-void MainWindow::formCreate() {
-    form_->FormCreate();
+void MainWindow::startUp() {
+    form_->startUp();
     sync();
 }
 
 void MainWindow::sync() {
     syncing_ = true;
-    const MainForm& f = *form_;
+    const WindowModel& f = *form_;
     syncEdits();
 
-    cb16_->setChecked(f.cb16.checked);
-    cbVIsual_->setChecked(f.cbVIsual.checked);
-    if (f.rgBright.itemIndex >= 0 && f.rgBright.itemIndex < static_cast<int>(brightButtons_->buttons().size())) {
-        brightButtons_->button(f.rgBright.itemIndex)->setChecked(true);
+    mode16Box_->setChecked(f.mode16Box.checked);
+    previewsBox_->setChecked(f.previewsBox.checked);
+    if (f.brightChoice.itemIndex >= 0 && f.brightChoice.itemIndex < static_cast<int>(brightButtons_->buttons().size())) {
+        brightButtons_->button(f.brightChoice.itemIndex)->setChecked(true);
     } else if (QAbstractButton* checked = brightButtons_->checkedButton()) {
         // No selection: an exclusive group cannot uncheck its last button.
         brightButtons_->setExclusive(false);
@@ -376,32 +376,32 @@ void MainWindow::sync() {
         brightButtons_->setExclusive(true);
     }
 
-    btStart_->setEnabled(f.btStart.enabled);
-    btStop_->setEnabled(f.btStop.enabled);
-    btApplyPath_->setEnabled(f.btApplyPath.enabled);
+    startButton_->setEnabled(f.startButton.enabled);
+    stopButton_->setEnabled(f.stopButton.enabled);
+    applyButton_->setEnabled(f.applyButton.enabled);
 
     auto setLabel = [](QLabel* l, const std::string& text) {
         const QString t = qs(text);
         if (l->text() != t) l->setText(t);
     };
-    setLabel(lbFrame_, f.lbFrame.caption);
-    setLabel(label1_, f.Label1.caption);
-    setLabel(label17_, f.Label17.caption);
+    setLabel(frameLabel_, f.frameLabel.caption);
+    setLabel(bytesLabel_, f.bytesLabel.caption);
+    setLabel(cellsPerFrameLabel_, f.cellsPerFrameLabel.caption);
 
     syncPictures();
-    syncMemo();
+    syncReportPane();
 
-    timer1_->setInterval(f.Timer1.interval);
-    if (f.Timer1.enabled && !timer1_->isActive()) timer1_->start();
-    else if (!f.Timer1.enabled && timer1_->isActive()) timer1_->stop();
+    timer_->setInterval(f.timer.interval);
+    if (f.timer.enabled && !timer_->isActive()) timer_->start();
+    else if (!f.timer.enabled && timer_->isActive()) timer_->stop();
 
     reportNotices();
     syncing_ = false;
 }
 
 void MainWindow::syncEdits() {
-    for (int i = 0; i < kEditCount; ++i) {
-        const EditField& field = form_->edits[i];
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldText& field = form_->fields[i];
         QLineEdit* le = edits_[i];
         const QString text = qs(field.text);
         if (le->text() != text) {
@@ -422,33 +422,33 @@ void MainWindow::syncEdits() {
 }
 
 void MainWindow::syncPictures() {
-    const MainForm& f = *form_;
-    if (f.image2Version != shownImage2_) {
-        image2_->setPixmap(pixmapOf(f.image2Picture));
-        shownImage2_ = f.image2Version;
+    const WindowModel& f = *form_;
+    if (f.converter().sourcePreview().version != shownSource_) {
+        sourceView_->setPixmap(pixmapOf(f.converter().sourcePreview().picture));
+        shownSource_ = f.converter().sourcePreview().version;
     }
-    if (f.image4Version != shownImage4_ || f.image4HasPicture != shownImage4Picture_) {
-        if (f.image4HasPicture) image4_->setPixmap(pixmapOf(f.image4Picture));
-        else image4_->clear();
-        shownImage4_ = f.image4Version;
-        shownImage4Picture_ = f.image4HasPicture;
+    if (f.converter().screenPreview().version != shownScreen_ || f.converter().screenPreview().present != shownScreenPresent_) {
+        if (f.converter().screenPreview().present) screenView_->setPixmap(pixmapOf(f.converter().screenPreview().picture));
+        else screenView_->clear();
+        shownScreen_ = f.converter().screenPreview().version;
+        shownScreenPresent_ = f.converter().screenPreview().present;
     }
-    if (f.image1Version != shownImage1_) {
-        if (f.image1Picture.isNull()) image1_->clear();
-        else image1_->setPixmap(QPixmap::fromImage(f.image1Picture));  // top-left part, unscaled
-        shownImage1_ = f.image1Version;
+    if (f.standardsViewVersion != shownStandards_) {
+        if (f.standardsView.isNull()) standardsView_->clear();
+        else standardsView_->setPixmap(QPixmap::fromImage(f.standardsView));  // top-left part, unscaled
+        shownStandards_ = f.standardsViewVersion;
     }
 }
 
-void MainWindow::syncMemo() {
-    const Memo& m = form_->Memo1;
-    if (m.generation != shownMemoGeneration_ || m.lines.size() < shownMemoLines_) {
-        memo1_->clear();
-        shownMemoLines_ = 0;
-        shownMemoGeneration_ = m.generation;
+void MainWindow::syncReportPane() {
+    const TextPane& m = form_->reportPane;
+    if (m.generation != shownPaneGeneration_ || m.lines.size() < shownPaneLines_) {
+        reportPane_->clear();
+        shownPaneLines_ = 0;
+        shownPaneGeneration_ = m.generation;
     }
-    for (; shownMemoLines_ < m.lines.size(); ++shownMemoLines_)
-        memo1_->appendPlainText(qs(m.lines[shownMemoLines_]));
+    for (; shownPaneLines_ < m.lines.size(); ++shownPaneLines_)
+        reportPane_->appendPlainText(qs(m.lines[shownPaneLines_]));
 }
 
 void MainWindow::reportNotices() {

@@ -1,5 +1,5 @@
 #pragma once
-// The program's one window. It binds widgets to the window model (MainForm)
+// The program's one window. It binds widgets to the window model (WindowModel)
 // and forwards every user event to it; after each event and each timer tick
 // the widgets are brought up to date from the model. No conversion logic
 // lives here.
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -31,22 +31,22 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Takes a model that has not been started yet (FormCreate not run);
+    // Takes a model that has not been started yet (startUp not run);
     // without one the window makes a fresh model.
-    explicit MainWindow(std::unique_ptr<MainForm> form = nullptr, QWidget* parent = nullptr);
+    explicit MainWindow(std::unique_ptr<WindowModel> form = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    MainForm& form() { return *form_; }
-    const MainForm& form() const { return *form_; }
+    WindowModel& form() { return *form_; }
+    const WindowModel& form() const { return *form_; }
 
     // The model's start-up: tables, first parse and the first preview.
     // Runs once, after the window is built.
-    void formCreate();
+    void startUp();
 
     // Brings every widget up to date with the model.
     void sync();
 
-    QLineEdit* edit(Edit e) const { return edits_[static_cast<int>(e)]; }
+    QLineEdit* edit(Field e) const { return edits_[static_cast<int>(e)]; }
 
 protected:
     // Closing the window during a run stops it first, so the streams are
@@ -56,45 +56,45 @@ protected:
 private:
     void buildWidgets();
     void buildLayout();
-    QLineEdit* makeEdit(Edit e, int width);
-    QLabel* makeCaption(Edit e, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+    QLineEdit* makeEdit(Field e, int width);
+    QLabel* makeCaption(Field e, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     // Runs one model event and then shows its effects.
     template <typename F>
     void handle(F&& event);
 
     void syncEdits();
     void syncPictures();
-    void syncMemo();
+    void syncReportPane();
     void reportNotices();
 
-    std::unique_ptr<MainForm> form_;
+    std::unique_ptr<WindowModel> form_;
     bool syncing_ = false;
 
-    std::array<QLineEdit*, kEditCount> edits_{};
-    std::array<QString, kEditCount> baseToolTips_{};
+    std::array<QLineEdit*, kFieldCount> edits_{};
+    std::array<QString, kFieldCount> baseToolTips_{};
     QPalette normalEditPalette_;
-    QCheckBox* cb16_ = nullptr;
-    QCheckBox* cbVIsual_ = nullptr;
-    QGroupBox* rgBright_ = nullptr;
+    QCheckBox* mode16Box_ = nullptr;
+    QCheckBox* previewsBox_ = nullptr;
+    QGroupBox* brightBox_ = nullptr;
     QButtonGroup* brightButtons_ = nullptr;
-    QPushButton* btStart_ = nullptr;
-    QPushButton* btStop_ = nullptr;
-    QPushButton* btApplyPath_ = nullptr;
-    QLabel* lbFrame_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* label17_ = nullptr;
-    QLabel* image2_ = nullptr;
-    QLabel* image4_ = nullptr;
-    QLabel* image1_ = nullptr;
-    QPlainTextEdit* memo1_ = nullptr;
-    QTimer* timer1_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
+    QLabel* frameLabel_ = nullptr;
+    QLabel* bytesLabel_ = nullptr;
+    QLabel* cellsPerFrameLabel_ = nullptr;
+    QLabel* sourceView_ = nullptr;
+    QLabel* screenView_ = nullptr;
+    QLabel* standardsView_ = nullptr;
+    QPlainTextEdit* reportPane_ = nullptr;
+    QTimer* timer_ = nullptr;
 
     // What the widgets show, to redraw only what changed.
     static constexpr uint64_t kNever = UINT64_MAX;
-    uint64_t shownImage2_ = kNever, shownImage4_ = kNever, shownImage1_ = kNever;
-    bool shownImage4Picture_ = false;
-    uint64_t shownMemoGeneration_ = kNever;
-    size_t shownMemoLines_ = 0;
+    uint64_t shownSource_ = kNever, shownScreen_ = kNever, shownStandards_ = kNever;
+    bool shownScreenPresent_ = false;
+    uint64_t shownPaneGeneration_ = kNever;
+    size_t shownPaneLines_ = 0;
     size_t reportedNotices_ = 0;
 };
 

@@ -78,19 +78,19 @@ std::string startupFilmPath(const std::optional<std::string>& film, const std::s
     std::error_code ec;
     if (!samplePrefix.empty() && fs::is_regular_file(samplePrefix + "0000.bmp", ec))
         return samplePrefix;
-    return editInfo(Edit::edPath).initialText;
+    return fieldInfo(Field::FilmPath).initialText;
 }
 
-std::unique_ptr<MainForm> makeForm(const StartupOptions& opt, QString& message) {
+std::unique_ptr<WindowModel> makeWindowModel(const StartupOptions& opt, QString& message) {
     std::error_code ec;
     fs::create_directories(opt.workDir, ec);
     if (!fs::is_directory(opt.workDir, ec)) {
         message = "cannot create working directory " + QString::fromStdString(opt.workDir);
         return nullptr;
     }
-    auto form = std::make_unique<MainForm>();
-    form->workDir = opt.workDir;
-    form->presetText(Edit::edPath, startupFilmPath(opt.film, sampleFilmPrefix()));
+    auto form = std::make_unique<WindowModel>();
+    form->setWorkDir(opt.workDir);
+    form->presetText(Field::FilmPath, startupFilmPath(opt.film, sampleFilmPrefix()));
     return form;
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 
 namespace zxreel::gui {
 
@@ -30,9 +30,9 @@ std::string startupFilmPath(const std::optional<std::string>& film, const std::s
 // Where the bundled sample film is (a frame-name prefix).
 std::string sampleFilmPrefix();
 
-// A model set up from the options, not yet started (FormCreate not run).
+// A model set up from the options, not yet started (startUp not run).
 // Creates the working directory when it is missing; on failure returns null
 // and says why in `message`.
-std::unique_ptr<MainForm> makeForm(const StartupOptions& opt, QString& message);
+std::unique_ptr<WindowModel> makeWindowModel(const StartupOptions& opt, QString& message);
 
 }  // namespace zxreel::gui

@@ -31,13 +31,13 @@ int main(int argc, char** argv) {
             break;
     }
 
-    auto form = zxreel::gui::makeForm(opt, message);
+    auto form = zxreel::gui::makeWindowModel(opt, message);
     if (!form) {
         std::fprintf(stderr, "zxreel: error: %s\n", message.toLocal8Bit().constData());
         return 1;
     }
     zxreel::gui::MainWindow window(std::move(form));
-    window.formCreate();
+    window.startUp();
     window.show();
 
     if (!opt.screenshot.empty()) {

@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/MainForm.h"
 
 namespace zxreel {
 
-bool writeReportFiles(const MainForm& form, const std::filesystem::path& dir, std::string& err) {
+bool writeReportFiles(const std::filesystem::path& dir, const std::vector<std::string>& lines,
+                      const QImage* standardsView, std::string& err) {
     const std::filesystem::path textPath = dir / "report.txt";
     std::FILE* f = std::fopen(textPath.c_str(), "wb");
     if (!f) {
         err = "cannot create " + textPath.string() + ": " + std::strerror(errno);
         return false;
     }
-    for (const std::string& line : form.Memo1.lines) {
+    for (const std::string& line : lines) {
         std::fwrite(line.data(), 1, line.size(), f);
         std::fputc('\n', f);
     }
@@ -27,9 +27,9 @@ bool writeReportFiles(const MainForm& form, const std::filesystem::path& dir, st
         return false;
     }
 
-    if (!form.cb16.checked && !form.image1Picture.isNull()) {
+    if (standardsView && !standardsView->isNull()) {
         const std::filesystem::path picturePath = dir / "standards.png";
-        if (!form.image1Picture.save(QString::fromStdString(picturePath.string()), "PNG")) {
+        if (!standardsView->save(QString::fromStdString(picturePath.string()), "PNG")) {
             err = "cannot write " + picturePath.string();
             return false;
         }

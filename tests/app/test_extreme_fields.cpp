@@ -15,37 +15,37 @@ TEST(ExtremeFields, RunsInBothModesStayDefined) {
     const std::string longText(100000, '7');
     const char* texts[] = {"1e308", "-1e308", "1e400", "nan", "-inf", "2147483648", "-2147483649", "1e-400", "-0",
                            "$FFFFFFFF", "0x80000000", "99999999999999999999"};
-    const Edit settings[] = {Edit::edSat1, Edit::edBri1, Edit::edCon1, Edit::edStandartize, Edit::edStErrorLevel,
-                             Edit::edBadErrorLevel, Edit::edGoodErrorLevel, Edit::edBadDelay, Edit::edGoodDelay,
-                             Edit::edPixelsDelay, Edit::edDith, Edit::EditR, Edit::EditG, Edit::EditB, Edit::edMaxChrs,
-                             Edit::edXmin, Edit::edXmax, Edit::edYmin, Edit::edYmax};
+    const Field settings[] = {Field::Saturation, Field::Brightness, Field::Contrast, Field::StandardLevel, Field::StandardErrorLevel,
+                             Field::BadErrorLevel, Field::GoodErrorLevel, Field::BadDelay, Field::GoodDelay,
+                             Field::PixelsDelay, Field::Dither, Field::OffsetRed, Field::OffsetGreen, Field::OffsetBlue, Field::CellBudget,
+                             Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom};
     std::vector<std::string> all(std::begin(texts), std::end(texts));
     all.push_back(longText);
     for (bool mode16 : {false, true})
         for (const std::string& t : all) {
-            std::vector<std::pair<Edit, std::string>> preset;
-            for (Edit e : settings) preset.emplace_back(e, t);
-            preset.emplace_back(Edit::edFrme, "2");
+            std::vector<std::pair<Field, std::string>> preset;
+            for (Field e : settings) preset.emplace_back(e, t);
+            preset.emplace_back(Field::LastFrame, "2");
             auto form = startForm(dir.path(), film, mode16, preset);
             runToEnd(*form);
-            EXPECT_FALSE(form->failed) << t.substr(0, 20);
-            EXPECT_LE(0, form->windowLeft);
-            EXPECT_LE(form->windowLeft, form->windowRight);
-            EXPECT_LE(form->windowRight, 31);
-            EXPECT_LE(0, form->windowTop);
-            EXPECT_LE(form->windowTop, form->windowBottom);
-            EXPECT_LE(form->windowBottom, 23);
+            EXPECT_FALSE(form->failed()) << t.substr(0, 20);
+            EXPECT_LE(0, form->settings().window.left);
+            EXPECT_LE(form->settings().window.left, form->settings().window.right);
+            EXPECT_LE(form->settings().window.right, 31);
+            EXPECT_LE(0, form->settings().window.top);
+            EXPECT_LE(form->settings().window.top, form->settings().window.bottom);
+            EXPECT_LE(form->settings().window.bottom, 23);
             EXPECT_EQ(readFile(dir / "bytes").back(), 255);
         }
 }
 
 TEST(ExtremeFields, NegativeWindowBoundsAreRejected) {
-    auto form = std::make_unique<MainForm>();
-    for (Edit e : {Edit::edXmin, Edit::edXmax, Edit::edYmin, Edit::edYmax}) form->edit(e).text = "-3";
-    form->edSat1Change_pp();
-    EXPECT_EQ(form->windowLeft, 0);
-    EXPECT_EQ(form->windowRight, 31);
-    EXPECT_EQ(form->windowTop, 0);
-    EXPECT_EQ(form->windowBottom, 23);
-    for (Edit e : {Edit::edXmin, Edit::edXmax, Edit::edYmin, Edit::edYmax}) EXPECT_TRUE(form->edit(e).rejected);
+    auto form = std::make_unique<WindowModel>();
+    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) form->edit(e).text = "-3";
+    form->parseSettingsFields();
+    EXPECT_EQ(form->settings().window.left, 0);
+    EXPECT_EQ(form->settings().window.right, 31);
+    EXPECT_EQ(form->settings().window.top, 0);
+    EXPECT_EQ(form->settings().window.bottom, 23);
+    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) EXPECT_TRUE(form->edit(e).rejected);
 }

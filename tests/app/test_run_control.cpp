@@ -21,14 +21,14 @@ TEST(RunControl, StartUpMakesOnePreviewAndFillsTheSoundField) {
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(3));
     auto form = startForm(dir.path(), film, false);
-    EXPECT_EQ(form->image2Version, 1u);  // exactly one frame converted
-    EXPECT_EQ(form->text(Edit::edWAV), film + ".wav");
-    EXPECT_FALSE(form->btApplyPath.enabled);
-    EXPECT_TRUE(form->btStart.enabled);
-    EXPECT_FALSE(form->btStop.enabled);
-    EXPECT_FALSE(form->Timer1.enabled);
+    EXPECT_EQ(form->converter().sourcePreview().version, 1u);  // exactly one frame converted
+    EXPECT_EQ(form->text(Field::SoundFile), film + ".wav");
+    EXPECT_FALSE(form->applyButton.enabled);
+    EXPECT_TRUE(form->startButton.enabled);
+    EXPECT_FALSE(form->stopButton.enabled);
+    EXPECT_FALSE(form->timer.enabled);
     EXPECT_FALSE(form->busy);
-    EXPECT_EQ(form->lbFrame.caption, "frames=1(frame #0)");
+    EXPECT_EQ(form->frameLabel.caption, "frames=1(frame #0)");
 }
 
 TEST(RunControl, FieldChangesPreviewOnlyWhileIdle) {
@@ -36,41 +36,41 @@ TEST(RunControl, FieldChangesPreviewOnlyWhileIdle) {
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(3));
     auto form = startForm(dir.path(), film, false);
-    form->setText(Edit::edSat1, "1.4");
-    EXPECT_EQ(form->image2Version, 2u);
-    form->setText(Edit::edFrmb, "1");
-    EXPECT_EQ(form->image2Version, 3u);
-    form->setText(Edit::edMaxChrs, "100");  // read at the next frame, no event
-    form->cbVIsualClick(true);
-    EXPECT_EQ(form->image2Version, 3u);
-    form->rgBrightClick(0);
-    form->cb16Click(true);
-    EXPECT_EQ(form->image2Version, 5u);
+    form->setText(Field::Saturation, "1.4");
+    EXPECT_EQ(form->converter().sourcePreview().version, 2u);
+    form->setText(Field::FirstFrame, "1");
+    EXPECT_EQ(form->converter().sourcePreview().version, 3u);
+    form->setText(Field::CellBudget, "100");  // read at the next frame, no event
+    form->previewsClicked(true);
+    EXPECT_EQ(form->converter().sourcePreview().version, 3u);
+    form->brightClicked(0);
+    form->mode16Clicked(true);
+    EXPECT_EQ(form->converter().sourcePreview().version, 5u);
 
-    form->btStartClick();
+    form->startOrStop();
     EXPECT_TRUE(form->running());
-    EXPECT_EQ(form->image2Version, 5u);  // Start converts nothing by itself
-    form->setText(Edit::edSat1, "1.2");
-    form->setText(Edit::edPath, film);
-    form->keyDown(Edit::edPath, 13);  // Apply during a run: no preview
-    EXPECT_EQ(form->image2Version, 5u);
-    EXPECT_EQ(form->saturation, 1.2);
-    form->Timer1Timer();
-    EXPECT_EQ(form->image2Version, 6u);
-    form->btStartClick();
+    EXPECT_EQ(form->converter().sourcePreview().version, 5u);  // Start converts nothing by itself
+    form->setText(Field::Saturation, "1.2");
+    form->setText(Field::FilmPath, film);
+    form->keyDown(Field::FilmPath, 13);  // Apply during a run: no preview
+    EXPECT_EQ(form->converter().sourcePreview().version, 5u);
+    EXPECT_EQ(form->settings().saturation, 1.2);
+    form->tick();
+    EXPECT_EQ(form->converter().sourcePreview().version, 6u);
+    form->startOrStop();
     EXPECT_FALSE(form->running());
 }
 
 TEST(RunControl, PathFieldsEnableApplyAndEnterApplies) {
     TempDir dir;
     auto form = startForm(dir.path(), dir.str() + "/none", false);
-    form->setText(Edit::edWAV, "/tmp/other.wav");
-    EXPECT_TRUE(form->btApplyPath.enabled);
-    form->keyDown(Edit::edWAV, 65);
-    EXPECT_TRUE(form->btApplyPath.enabled);
-    form->keyDown(Edit::edWAV, 13);  // Apply puts the film's own sound name back
-    EXPECT_FALSE(form->btApplyPath.enabled);
-    EXPECT_EQ(form->text(Edit::edWAV), dir.str() + "/none.wav");
+    form->setText(Field::SoundFile, "/tmp/other.wav");
+    EXPECT_TRUE(form->applyButton.enabled);
+    form->keyDown(Field::SoundFile, 65);
+    EXPECT_TRUE(form->applyButton.enabled);
+    form->keyDown(Field::SoundFile, 13);  // Apply puts the film's own sound name back
+    EXPECT_FALSE(form->applyButton.enabled);
+    EXPECT_EQ(form->text(Field::SoundFile), dir.str() + "/none.wav");
 }
 
 TEST(RunControl, RunsStopAtTheRangeEndOrAMissingFrame) {
@@ -88,11 +88,11 @@ TEST(RunControl, RunsStopAtTheRangeEndOrAMissingFrame) {
     };
     for (const Case& c : cases) {
         auto form = startForm(dir.path(), film, false,
-                              {{Edit::edFrmb, c.first}, {Edit::edFrme, c.last}, {Edit::edFrmStep, c.step}});
+                              {{Field::FirstFrame, c.first}, {Field::LastFrame, c.last}, {Field::FrameStep, c.step}});
         const int ticks = runToEnd(*form);
         EXPECT_EQ(ticks, c.ticks) << c.first << ".." << c.last << " step " << c.step;
-        EXPECT_EQ(form->outputFrames, c.frames) << c.first << ".." << c.last << " step " << c.step;
-        EXPECT_EQ(form->currentFrame, c.endFrame) << c.first << ".." << c.last << " step " << c.step;
+        EXPECT_EQ(form->converter().counters.outputFrames, c.frames) << c.first << ".." << c.last << " step " << c.step;
+        EXPECT_EQ(form->converter().currentFrame, c.endFrame) << c.first << ".." << c.last << " step " << c.step;
         EXPECT_FALSE(form->running());
         EXPECT_FALSE(form->busy);
     }
@@ -102,13 +102,13 @@ TEST(RunControl, FrameStepZeroRepeatsUntilStop) {
     TempDir dir;
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(2));
-    auto form = startForm(dir.path(), film, false, {{Edit::edFrmStep, "0"}});
-    form->btStartClick();
-    for (int i = 0; i < 20; ++i) form->Timer1Timer();
+    auto form = startForm(dir.path(), film, false, {{Field::FrameStep, "0"}});
+    form->startOrStop();
+    for (int i = 0; i < 20; ++i) form->tick();
     EXPECT_TRUE(form->running());
-    EXPECT_EQ(form->currentFrame, 0);
-    EXPECT_EQ(form->outputFrames, 20);
-    form->btStartClick();
+    EXPECT_EQ(form->converter().currentFrame, 0);
+    EXPECT_EQ(form->converter().counters.outputFrames, 20);
+    form->startOrStop();
     EXPECT_FALSE(form->running());
 }
 
@@ -116,9 +116,9 @@ TEST(RunControl, FrameNumbersNearTheTopOfTheRangeDoNotOverflow) {
     TempDir dir;
     const std::string film = dir.str() + "/f";
     for (const char* n : {"2147483646", "2147483647"}) solidImage(8, 8, Qt::red).save(QString::fromStdString(film + n + ".bmp"), "BMP");
-    auto form = startForm(dir.path(), film, false, {{Edit::edFrmb, "2147483646"}, {Edit::edFrme, "2147483647"}});
+    auto form = startForm(dir.path(), film, false, {{Field::FirstFrame, "2147483646"}, {Field::LastFrame, "2147483647"}});
     EXPECT_EQ(runToEnd(*form), 2);
-    EXPECT_EQ(form->outputFrames, 2);
+    EXPECT_EQ(form->converter().counters.outputFrames, 2);
 }
 
 TEST(RunControl, BusyTickReturnsAtOnce) {
@@ -126,13 +126,13 @@ TEST(RunControl, BusyTickReturnsAtOnce) {
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(2));
     auto form = startForm(dir.path(), film, false);
-    form->btStartClick();
+    form->startOrStop();
     form->busy = true;
-    form->Timer1Timer();
-    EXPECT_EQ(form->outputFrames, 0);
+    form->tick();
+    EXPECT_EQ(form->converter().counters.outputFrames, 0);
     form->busy = false;
-    form->Timer1Timer();
-    EXPECT_EQ(form->outputFrames, 1);
+    form->tick();
+    EXPECT_EQ(form->converter().counters.outputFrames, 1);
 }
 
 TEST(RunControl, UnreadableFrameStopsTheRunCleanly) {
@@ -141,21 +141,21 @@ TEST(RunControl, UnreadableFrameStopsTheRunCleanly) {
     writeFrames(film, grey(3));
     { std::ofstream(film + "0001.bmp", std::ios::binary | std::ios::trunc) << "this is not a picture"; }
     auto form = startForm(dir.path(), film, false);
-    EXPECT_FALSE(form->failed);
+    EXPECT_FALSE(form->failed());
     runToEnd(*form);
-    EXPECT_TRUE(form->failed);
+    EXPECT_TRUE(form->failed());
     EXPECT_FALSE(form->running());
     EXPECT_FALSE(form->busy);
-    EXPECT_EQ(form->outputFrames, 1);
-    ASSERT_FALSE(form->Memo1.lines.empty());
-    EXPECT_NE(form->Memo1.lines.back().find(film + "0001.bmp"), std::string::npos);
+    EXPECT_EQ(form->converter().counters.outputFrames, 1);
+    ASSERT_FALSE(form->reportPane.lines.empty());
+    EXPECT_NE(form->reportPane.lines.back().find(film + "0001.bmp"), std::string::npos);
     ASSERT_FALSE(form->notices.empty());
     EXPECT_EQ(form->notices.back().kind, Notice::Error);
 
     // A preview of the broken frame stops as cleanly, and the next good one clears the failure.
-    form->setText(Edit::edFrmb, "1");
-    EXPECT_TRUE(form->failed);
+    form->setText(Field::FirstFrame, "1");
+    EXPECT_TRUE(form->failed());
     EXPECT_FALSE(form->busy);
-    form->setText(Edit::edFrmb, "2");
-    EXPECT_FALSE(form->failed);
+    form->setText(Field::FirstFrame, "2");
+    EXPECT_FALSE(form->failed());
 }

@@ -2,37 +2,37 @@
 // texts keeping the old value, window bounds tested against each other.
 #include <gtest/gtest.h>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 
 using namespace zxreel;
 
 namespace {
-std::unique_ptr<MainForm> parsedForm() {
-    auto f = std::make_unique<MainForm>();
-    f->edSat1Change_pp();
-    f->edFrmStepChange_pp();
+std::unique_ptr<WindowModel> parsedForm() {
+    auto f = std::make_unique<WindowModel>();
+    f->parseSettingsFields();
+    f->parseFrameRangeFields();
     return f;
 }
 }  // namespace
 
 TEST(Settings, InitialTextsGiveInitialValues) {
     auto f = parsedForm();
-    EXPECT_EQ(f->saturation, 1.5);
-    EXPECT_EQ(f->brightness, 0.0);
-    EXPECT_EQ(f->contrast, 1.5);
-    EXPECT_EQ(f->standardizeLevel, 500);
-    EXPECT_EQ(f->stdErrorLevel, 1000);
-    EXPECT_EQ(f->badErrorLevel, 5000);
-    EXPECT_EQ(f->goodErrorLevel, 2000);
-    EXPECT_EQ(f->badDelay, 1);
-    EXPECT_EQ(f->goodDelay, 3);
-    EXPECT_EQ(f->pixelsDelay, 5);
-    EXPECT_EQ(f->ditherHigh, 217);
-    EXPECT_EQ(f->ditherLow, 38);
-    EXPECT_EQ(f->windowLeft, 2);
-    EXPECT_EQ(f->windowRight, 29);
-    EXPECT_EQ(f->windowTop, 2);
-    EXPECT_EQ(f->windowBottom, 21);
+    EXPECT_EQ(f->settings().saturation, 1.5);
+    EXPECT_EQ(f->settings().brightness, 0.0);
+    EXPECT_EQ(f->settings().contrast, 1.5);
+    EXPECT_EQ(f->settings().standardizeLevel, 500);
+    EXPECT_EQ(f->settings().levels.standard, 1000);
+    EXPECT_EQ(f->settings().levels.bad, 5000);
+    EXPECT_EQ(f->settings().levels.good, 2000);
+    EXPECT_EQ(f->settings().badDelay, 1);
+    EXPECT_EQ(f->settings().goodDelay, 3);
+    EXPECT_EQ(f->settings().pixelsDelay, 5);
+    EXPECT_EQ(f->settings().ditherHigh, 217);
+    EXPECT_EQ(f->settings().ditherLow, 38);
+    EXPECT_EQ(f->settings().window.left, 2);
+    EXPECT_EQ(f->settings().window.right, 29);
+    EXPECT_EQ(f->settings().window.top, 2);
+    EXPECT_EQ(f->settings().window.bottom, 21);
     EXPECT_EQ(f->firstFrame, 0);
     EXPECT_EQ(f->lastFrame, 99999);
     EXPECT_EQ(f->frameStep, 1);
@@ -46,10 +46,10 @@ TEST(Settings, RejectedTextKeepsValueAndIsMarked) {
     };
     for (const Case& c : cases) {
         auto f = parsedForm();
-        f->edit(Edit::edSat1).text = c.text;
-        f->edSat1Change_pp();
-        EXPECT_EQ(f->saturation, c.expected) << c.text;
-        EXPECT_EQ(f->edit(Edit::edSat1).rejected, c.rejected) << c.text;
+        f->edit(Field::Saturation).text = c.text;
+        f->parseSettingsFields();
+        EXPECT_EQ(f->settings().saturation, c.expected) << c.text;
+        EXPECT_EQ(f->edit(Field::Saturation).rejected, c.rejected) << c.text;
     }
 }
 
@@ -58,11 +58,11 @@ TEST(Settings, WholeNumbersTruncateAndSaturate) {
     const Case cases[] = {{"2.9", 2}, {"-2.9", -2}, {"1e12", INT32_MAX}, {"-1e12", INT32_MIN}, {"1e400", INT32_MAX}};
     for (const Case& c : cases) {
         auto f = parsedForm();
-        f->edit(Edit::edStandartize).text = c.text;
-        f->edit(Edit::edFrmStep).text = c.text;
-        f->edSat1Change_pp();
-        f->edFrmStepChange_pp();
-        EXPECT_EQ(f->standardizeLevel, c.expected) << c.text;
+        f->edit(Field::StandardLevel).text = c.text;
+        f->edit(Field::FrameStep).text = c.text;
+        f->parseSettingsFields();
+        f->parseFrameRangeFields();
+        EXPECT_EQ(f->settings().standardizeLevel, c.expected) << c.text;
         EXPECT_EQ(f->frameStep, c.expected) << c.text;
     }
 }
@@ -72,55 +72,55 @@ TEST(Settings, DitherRule) {
     const Case cases[] = {{"0.7", 217, 38}, {"1", 255, 0}, {"-1", 0, 255}, {"2", 255, 0}, {"0", 128, 127}, {"-1e400", 0, 255}};
     for (const Case& c : cases) {
         auto f = parsedForm();
-        f->edit(Edit::edDith).text = c.text;
-        f->edSat1Change_pp();
-        EXPECT_EQ(f->ditherHigh, c.high) << c.text;
-        EXPECT_EQ(f->ditherLow, c.low) << c.text;
+        f->edit(Field::Dither).text = c.text;
+        f->parseSettingsFields();
+        EXPECT_EQ(f->settings().ditherHigh, c.high) << c.text;
+        EXPECT_EQ(f->settings().ditherLow, c.low) << c.text;
     }
 }
 
 TEST(Settings, WindowBoundsAreTestedAgainstTheOtherBound) {
     auto f = parsedForm();  // window 2..29 x 2..21
-    f->edit(Edit::edXmin).text = "30";
-    f->edSat1Change_pp();
-    EXPECT_EQ(f->windowLeft, 2);
-    EXPECT_TRUE(f->edit(Edit::edXmin).rejected);
-    f->edit(Edit::edXmax).text = "31";
-    f->edSat1Change_pp();  // xmin is tested first, still against 29
-    EXPECT_EQ(f->windowRight, 31);
-    EXPECT_EQ(f->windowLeft, 2);
-    f->edSat1Change_pp();  // the next parse accepts it
-    EXPECT_EQ(f->windowLeft, 30);
-    EXPECT_FALSE(f->edit(Edit::edXmin).rejected);
+    f->edit(Field::WindowLeft).text = "30";
+    f->parseSettingsFields();
+    EXPECT_EQ(f->settings().window.left, 2);
+    EXPECT_TRUE(f->edit(Field::WindowLeft).rejected);
+    f->edit(Field::WindowRight).text = "31";
+    f->parseSettingsFields();  // xmin is tested first, still against 29
+    EXPECT_EQ(f->settings().window.right, 31);
+    EXPECT_EQ(f->settings().window.left, 2);
+    f->parseSettingsFields();  // the next parse accepts it
+    EXPECT_EQ(f->settings().window.left, 30);
+    EXPECT_FALSE(f->edit(Field::WindowLeft).rejected);
 
-    struct Case { Edit e; const char* text; int32_t MainForm::*var; int32_t expected; };
+    struct Case { Field e; const char* text; int32_t WindowModel::*var; int32_t expected; };
     const Case cases[] = {
-        {Edit::edXmax, "32", &MainForm::windowRight, 29}, {Edit::edXmax, "31.9", &MainForm::windowRight, 31},
-        {Edit::edYmax, "24", &MainForm::windowBottom, 21}, {Edit::edYmax, "23", &MainForm::windowBottom, 23},
-        {Edit::edXmin, "-0.5", &MainForm::windowLeft, 2},  {Edit::edYmin, "-1", &MainForm::windowTop, 2},
-        {Edit::edXmin, "0", &MainForm::windowLeft, 0},     {Edit::edXmax, "1", &MainForm::windowRight, 1},
+        {Field::WindowRight, "32", &WindowModel::windowRight, 29}, {Field::WindowRight, "31.9", &WindowModel::windowRight, 31},
+        {Field::WindowBottom, "24", &WindowModel::windowBottom, 21}, {Field::WindowBottom, "23", &WindowModel::windowBottom, 23},
+        {Field::WindowLeft, "-0.5", &WindowModel::windowLeft, 2},  {Field::WindowTop, "-1", &WindowModel::windowTop, 2},
+        {Field::WindowLeft, "0", &WindowModel::windowLeft, 0},     {Field::WindowRight, "1", &WindowModel::windowRight, 1},
     };
     for (const Case& c : cases) {
         auto g = parsedForm();
-        if (c.e == Edit::edXmax && std::string(c.text) == "1") {
-            g->edit(Edit::edXmin).text = "0";
+        if (c.e == Field::WindowRight && std::string(c.text) == "1") {
+            g->edit(Field::WindowLeft).text = "0";
         }
         g->edit(c.e).text = c.text;
-        g->edSat1Change_pp();
-        EXPECT_EQ(g.get()->*c.var, c.expected) << editInfo(c.e).name << "=" << c.text;
+        g->parseSettingsFields();
+        EXPECT_EQ(g.get()->*c.var, c.expected) << fieldInfo(c.e).name << "=" << c.text;
     }
 }
 
 TEST(Settings, FrameSettingsAreReadEveryFrame) {
     auto f = parsedForm();
-    f->edit(Edit::EditR).text = "abc";
-    f->edit(Edit::EditG).text = "$FFFFFFFF";
-    f->edit(Edit::EditB).text = " 256";
-    f->edit(Edit::edMaxChrs).text = "";
+    f->edit(Field::OffsetRed).text = "abc";
+    f->edit(Field::OffsetGreen).text = "$FFFFFFFF";
+    f->edit(Field::OffsetBlue).text = " 256";
+    f->edit(Field::CellBudget).text = "";
     struct Case { int item; uint8_t from, to, limit; };
     const Case cases[] = {{0, 0, 0, 36}, {1, 1, 1, 36}, {2, 0, 1, 36}, {3, 1, 0, 84}, {-1, 0, 1, 36}};
     for (const Case& c : cases) {
-        f->rgBright.itemIndex = c.item;
+        f->brightChoice.itemIndex = c.item;
         f->readFrameSettings();
         EXPECT_EQ(f->brightFrom, c.from);
         EXPECT_EQ(f->brightTo, c.to);

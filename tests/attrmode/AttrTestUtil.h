@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 #include "tests/support/TestSupport.h"
 
 namespace zxreel::test {
 
 // A form without start-up: tables empty, settings zero, pictures white.
-inline std::unique_ptr<MainForm> bareForm() {
-    auto f = std::make_unique<MainForm>();
+inline std::unique_ptr<WindowModel> bareForm() {
+    auto f = std::make_unique<WindowModel>();
     f->buildPopCount();
     return f;
 }
@@ -43,8 +43,8 @@ inline bool cellIs(const Picture& p, int cx, int cy, uint8_t b, uint8_t g, uint8
 // "attrs" and "stands" back.
 class StreamCapture {
 public:
-    explicit StreamCapture(MainForm& form) : form_(form) {
-        form_.workDir = dir_.path();
+    explicit StreamCapture(WindowModel& form) : form_(form) {
+        form_.setWorkDir(dir_.path());
         form_.openfiles();
     }
     void finish() {
@@ -55,7 +55,7 @@ public:
     std::vector<uint8_t> attrs, stands;
 
 private:
-    MainForm& form_;
+    WindowModel& form_;
     TempDir dir_;
 };
 

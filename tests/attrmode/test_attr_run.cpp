@@ -137,14 +137,14 @@ TEST(AttrRun, EveryFrameAccountsForEveryWindowCell) {
 
     for (int bright = 0; bright < 4; ++bright) {
         SCOPED_TRACE("bright setting " + std::to_string(bright));
-        auto form = test::startForm(dir.path(), prefix, false, {{Edit::edStandartize, "12"}});
-        const int cells = (form->windowRight - form->windowLeft + 1) * (form->windowBottom - form->windowTop + 1);
+        auto form = test::startForm(dir.path(), prefix, false, {{Field::StandardLevel, "12"}});
+        const int cells = (form->settings().window.right - form->settings().window.left + 1) * (form->settings().window.bottom - form->settings().window.top + 1);
         ASSERT_EQ(cells, 28 * 20);
-        form->rgBright.itemIndex = bright;
-        const int64_t useBefore = sum(form->standardUse);
+        form->brightChoice.itemIndex = bright;
+        const int64_t useBefore = sum(form->converter().attributeCoder().standardUse);
         test::runToEnd(*form);
-        ASSERT_FALSE(form->failed) << form->failure;
-        ASSERT_EQ(form->idealFrames, kFrames);
+        ASSERT_FALSE(form->failed()) << form->failure();
+        ASSERT_EQ(form->converter().counters.idealFrames, kFrames);
 
         const auto attrs = test::readFile(dir / "attrs");
         const auto stands = test::readFile(dir / "stands");
@@ -155,9 +155,9 @@ TEST(AttrRun, EveryFrameAccountsForEveryWindowCell) {
 
         // Each kind of cell left its data in the stream it belongs to.
         EXPECT_EQ(static_cast<int64_t>(stands.size()), t.standardCells);
-        EXPECT_EQ(form->standardsSent, t.standardCells);
-        EXPECT_EQ(form->charsSent, t.pixelCells);
-        EXPECT_EQ(sum(form->standardUse) - useBefore, t.standardCells + t.blankCells);
+        EXPECT_EQ(form->converter().counters.standardsSent, t.standardCells);
+        EXPECT_EQ(form->converter().counters.charsSent, t.pixelCells);
+        EXPECT_EQ(sum(form->converter().attributeCoder().standardUse) - useBefore, t.standardCells + t.blankCells);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes.back(), 255);
         const size_t data = 4 * static_cast<size_t>(t.pixelCells);
@@ -165,12 +165,12 @@ TEST(AttrRun, EveryFrameAccountsForEveryWindowCell) {
 
         // The counters tell the same story: skipped plus sent cells.
         int64_t skipped = 0;
-        for (int n = 0; n < 256; ++n) skipped += n * form->holesStat[n];
+        for (int n = 0; n < 256; ++n) skipped += n * form->converter().attributeCoder().skipRunHistogram[n];
         EXPECT_EQ(skipped + t.pixelCells + t.standardCells + t.blankCells, int64_t{kFrames} * cells);
         if (!bw) {
-            EXPECT_EQ(form->holesStat[0], 0);
+            EXPECT_EQ(form->converter().attributeCoder().skipRunHistogram[0], 0);
         }
-        for (int n = bw ? 85 : 37; n < 256; ++n) EXPECT_EQ(form->holesStat[n], 0) << n;
+        for (int n = bw ? 85 : 37; n < 256; ++n) EXPECT_EQ(form->converter().attributeCoder().skipRunHistogram[n], 0) << n;
 
         // The film exercises every path: skips, pixel data and standards.
         EXPECT_GT(t.skipCodes, 0);

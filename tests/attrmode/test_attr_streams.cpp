@@ -90,7 +90,7 @@ TEST(AttrStreams, CodesOfCellsAndRuns) {
         f->brightFrom = c.blackAndWhite ? 1 : 0;
         f->brightTo = c.blackAndWhite ? 0 : 1;
         test::StreamCapture capture(*f);
-        f->standardUse[0] = 10;
+        f->converter().attributeCoder().standardUse[0] = 10;
         int sentCells = 0;
         for (const Step& s : c.steps) {
             switch (s.kind) {
@@ -109,23 +109,23 @@ TEST(AttrStreams, CodesOfCellsAndRuns) {
                     break;
             }
         }
-        const int64_t written = f->streamBytes;
+        const int64_t written = f->converter().streams().streamBytes();
         capture.finish();
         EXPECT_EQ(capture.attrs, c.attrs) << c.what;
         EXPECT_EQ(capture.stands, c.stands) << c.what;
         EXPECT_EQ(written, static_cast<int64_t>(c.attrs.size() + c.stands.size() + 4 * c.charsSent)) << c.what;
         for (int i = 0; i < 256; ++i) {
             const auto it = c.holes.find(i);
-            EXPECT_EQ(f->holesStat[i], it == c.holes.end() ? 0 : it->second) << c.what << " run " << i;
+            EXPECT_EQ(f->converter().attributeCoder().skipRunHistogram[i], it == c.holes.end() ? 0 : it->second) << c.what << " run " << i;
         }
-        EXPECT_EQ(f->charsSent, c.charsSent) << c.what;
-        EXPECT_EQ(f->standardsSent, c.standardsSent) << c.what;
+        EXPECT_EQ(f->converter().counters.charsSent, c.charsSent) << c.what;
+        EXPECT_EQ(f->converter().counters.standardsSent, c.standardsSent) << c.what;
         // Every standard cell counts in the use statistics, standard 0 included.
         std::map<int, int> use;
         for (const Step& s : c.steps)
             if (s.kind == Step::Standard) ++use[s.n];
         for (int e = 0; e < 256; ++e)
-            EXPECT_EQ(f->standardUse[e], (e == 0 ? 10 : 0) + (use.count(e) ? use[e] : 0)) << c.what << " standard " << e;
+            EXPECT_EQ(f->converter().attributeCoder().standardUse[e], (e == 0 ? 10 : 0) + (use.count(e) ? use[e] : 0)) << c.what << " standard " << e;
     }
 }
 
@@ -156,7 +156,7 @@ TEST(CodeTable, LoadingAndFallbacks) {
     const std::filesystem::path file = dir / "code256.dat";
     auto load = [&](size_t warnings) {
         auto f = test::bareForm();
-        f->workDir = dir.path();
+        f->setWorkDir(dir.path());
         f->codeTable.fill(0xEE);
         f->loadCodeTable();
         EXPECT_EQ(f->notices.size(), warnings);

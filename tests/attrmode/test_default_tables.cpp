@@ -13,7 +13,7 @@
 
 #include "attrmode/DefaultTables.h"
 #include "attrmode/Standards.h"
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 #include "tests/support/TestSupport.h"
 
 namespace zxreel {

@@ -100,8 +100,8 @@ TEST(PixelDecision, CellPatterns) {
     for (const Case& c : cases) {
         auto f = test::bareForm();
         f->attrMap[3][4] = c.attr;
-        f->ditherLow = c.low;
-        f->ditherHigh = c.high;
+        f->settings().ditherLow = c.low;
+        f->settings().ditherHigh = c.high;
         fillCell(f->resultImage, 4, 3, c.grey, c.grey, c.grey);
         for (uint8_t& p : f->cellPattern) p = 0xA7;  // leftovers of an earlier cell
         f->decidePixels(4, 3);
@@ -129,8 +129,8 @@ TEST(PixelDecision, ChangeErrorAgainstScreen) {
     for (const Case& c : cases) {
         auto f = test::bareForm();
         f->attrMap[0][31] = 7;
-        f->ditherLow = 38;
-        f->ditherHigh = 217;
+        f->settings().ditherLow = 38;
+        f->settings().ditherHigh = 217;
         fillCell(f->resultImage, 31, 0, 0, 0, 0);
         fillCell(*f->screenImage, 31, 0, c.b, c.g, c.r);
         f->changeError = 999;

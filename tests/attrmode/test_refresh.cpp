@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "attrmode/Refresh.h"
+#include "coding/Refresh.h"
 #include "tests/attrmode/AttrTestUtil.h"
 
 using namespace zxreel;
@@ -78,14 +78,14 @@ TEST(RefreshDecision, ConditionsAtTheirBounds) {
 
 TEST(RefreshDecision, EachModeFeedsItsOwnInputs) {
     auto f = test::bareForm();
-    f->stdErrorLevel = 1000;
-    f->badErrorLevel = 5000;
-    f->goodErrorLevel = 2000;
-    f->badDelay = 1;
-    f->goodDelay = 3;
-    f->pixelsDelay = 5;
+    f->settings().levels.standard = 1000;
+    f->settings().levels.bad = 5000;
+    f->settings().levels.good = 2000;
+    f->settings().badDelay = 1;
+    f->settings().goodDelay = 3;
+    f->settings().pixelsDelay = 5;
     f->skipLimit = 36;
-    f->idealFrames = 20;
+    f->converter().counters.idealFrames = 20;
     (*f->lastRefresh)[4][6] = 12;
     auto decide = [&] { return f->decideRefresh(6, 4); };
 
@@ -128,7 +128,7 @@ TEST(RefreshDecision, EachModeFeedsItsOwnInputs) {
 
 TEST(RefreshDecision, SentCellUpdatesStampAndScreen) {
     auto f = test::bareForm();
-    f->idealFrames = 42;
+    f->converter().counters.idealFrames = 42;
     (*f->lastRefresh)[23][31] = 3;
     fillCell(*f->screenImage, 31, 23, 1, 2, 3);
     fillCell(*f->screenImage, 30, 23, 1, 2, 3);
@@ -149,6 +149,6 @@ TEST(RefreshDecision, SentCellUpdatesStampAndScreen) {
     EXPECT_TRUE(cellIs(*f->screenImage, 30, 23, 1, 2, 3));
     // The cell went on to the streams: 4 pattern codes, run closed.
     EXPECT_EQ(f->frameBufferLen, 4);
-    EXPECT_EQ(f->charsSent, 1);
+    EXPECT_EQ(f->converter().counters.charsSent, 1);
     EXPECT_EQ(f->skipRun, 0);
 }

@@ -116,24 +116,24 @@ TEST(StandardsLoad, FileMissingUnreadableSmallOrGood) {
 
     auto load = [&](int expectWarnings, const std::string& warningPart) {
         auto f = test::bareForm();
-        f->workDir = dir.path();
-        f->standardUse.fill(3);
+        f->setWorkDir(dir.path());
+        f->converter().attributeCoder().standardUse.fill(3);
         f->loadStandards();
         EXPECT_EQ(f->notices.size(), static_cast<size_t>(expectWarnings)) << warningPart;
         if (!warningPart.empty()) {
             EXPECT_EQ(countMatching(f->notices, warningPart), 1) << warningPart;
-            EXPECT_EQ(f->Memo1.lines.size(), 1u);
+            EXPECT_EQ(f->reportPane.lines.size(), 1u);
         }
-        EXPECT_EQ(f->image1Version, 1u);
-        EXPECT_EQ(f->image1Picture.depth(), 24);
-        for (int64_t u : f->standardUse) EXPECT_EQ(u, 0);
+        EXPECT_EQ(f->standardsViewVersion, 1u);
+        EXPECT_EQ(f->standardsView.depth(), 24);
+        for (int64_t u : f->converter().attributeCoder().standardUse) EXPECT_EQ(u, 0);
         return f;
     };
 
     {   // Missing: the bundled set.
         auto f = load(1, "256most!.bmp not found in " + dir.str());
         EXPECT_EQ(f->standards, fromDefault);
-        EXPECT_EQ(f->image1Picture.size(), makeDefaultStandardsPicture().size());
+        EXPECT_EQ(f->standardsView.size(), makeDefaultStandardsPicture().size());
     }
     {   // Not a picture: the bundled set, with the reason.
         std::ofstream(dir / "256most!.bmp") << "this is not a picture";
@@ -144,8 +144,8 @@ TEST(StandardsLoad, FileMissingUnreadableSmallOrGood) {
         ASSERT_TRUE(varied.save(QString::fromStdString((dir / "256most!.bmp").string()), "PNG"));
         auto f = load(0, "");
         EXPECT_EQ(f->standards, fromVaried);
-        EXPECT_EQ(f->image1Picture.size(), QSize(80, 80));
-        EXPECT_EQ(f->image1Picture.pixel(7, 13), varied.pixel(7, 13));
+        EXPECT_EQ(f->standardsView.size(), QSize(80, 80));
+        EXPECT_EQ(f->standardsView.pixel(7, 13), varied.pixel(7, 13));
     }
     {   // Larger than needed: only the top-left 80 x 80, whole picture shown.
         QImage big(100, 90, QImage::Format_RGB888);
@@ -155,12 +155,12 @@ TEST(StandardsLoad, FileMissingUnreadableSmallOrGood) {
         ASSERT_TRUE(big.save(QString::fromStdString((dir / "256most!.bmp").string()), "BMP"));
         auto f = load(0, "");
         EXPECT_EQ(f->standards, fromVaried);
-        EXPECT_EQ(f->image1Picture.size(), QSize(100, 90));
+        EXPECT_EQ(f->standardsView.size(), QSize(100, 90));
     }
     {   // Too small: used as far as it goes, with a warning.
         ASSERT_TRUE(varied.copy(0, 0, 60, 80).save(QString::fromStdString((dir / "256most!.bmp").string()), "BMP"));
         auto f = load(1, "smaller than 80 x 80");
-        EXPECT_EQ(f->image1Picture.size(), QSize(60, 80));
+        EXPECT_EQ(f->standardsView.size(), QSize(60, 80));
         for (int e = 0; e < 12 * 16; ++e) EXPECT_EQ(f->standards[e], fromVaried[e]) << e;
         for (int e = 12 * 16; e < 256; ++e)
             for (int r = 0; r < 8; ++r) EXPECT_EQ(f->standards[e][r], 0) << e;
@@ -212,7 +212,7 @@ TEST(StandardsMatch, TakenOnlyBelowTheLevel) {
     };
     for (const Case& c : cases) {
         auto f = test::bareForm();
-        f->standardizeLevel = c.level;
+        f->settings().standardizeLevel = c.level;
         const uint8_t dithered[8] = {0x00, 0xFF, 0x0F, 0xF0, 0x00, 0xFF, 0x0F, 0xF0};
         std::copy(dithered, dithered + 8, f->cellPattern);
         for (int e = 0; e < 256; ++e)
@@ -241,7 +241,7 @@ TEST(StandardsMatch, TakenOnlyBelowTheLevel) {
 
 TEST(StandardsMatch, TakenCharacterIsRenderedAndFlaggedWhenItChangesTheScreen) {
     auto f = test::bareForm();
-    f->standardizeLevel = 500;
+    f->settings().standardizeLevel = 500;
     // Character 0: left half ink; all others empty.
     for (int r = 0; r < 8; ++r) f->standards[0][r] = 0xF0;
     f->attrMap[0][0] = 8 * 1 + 6;  // plain blue paper, plain yellow ink

@@ -50,7 +50,7 @@ TEST(ConvertOptions, ParsesAndRejects) {
     ConvertOptions o;
     EXPECT_EQ(parse({"--help"}, o, err), ParseResult::Help);
     const std::string help = convertHelpText();
-    for (int i = 0; i < kEditCount; ++i) EXPECT_NE(help.find(editInfo(static_cast<Edit>(i)).name), std::string::npos);
+    for (int i = 0; i < kFieldCount; ++i) EXPECT_NE(help.find(fieldInfo(static_cast<Field>(i)).name), std::string::npos);
     EXPECT_NE(help.find("\"standard chr.er.dots<\""), std::string::npos);
 }
 
@@ -73,7 +73,7 @@ TEST(Convert, WritesWhatTheWindowWrites) {
         ASSERT_EQ(runConversion(opt, out, err), 0) << err.str();
 
         std::filesystem::create_directories(winDir);
-        auto form = startForm(winDir, film, mode16, {{Edit::edSat1, "1.3"}, {Edit::edMaxChrs, "100"}, {Edit::edXmin, "0"}});
+        auto form = startForm(winDir, film, mode16, {{Field::Saturation, "1.3"}, {Field::CellBudget, "100"}, {Field::WindowLeft, "0"}});
         runToEnd(*form);
         for (const char* name : {"bytes", "attrs", "stands"})
             EXPECT_EQ(readFile(cliDir / name), readFile(winDir / name)) << name << (mode16 ? " 16" : " attr");

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 
 namespace zxreel::test {
 
 class Col16Test : public ::testing::Test {
 protected:
-    std::unique_ptr<MainForm> form = std::make_unique<MainForm>();
+    std::unique_ptr<WindowModel> form = std::make_unique<WindowModel>();
 
     // Sets the target planes of a whole cell (all 64 pixels).
     void setCellTarget(int cx, int cy, int32_t b, int32_t g, int32_t r) {

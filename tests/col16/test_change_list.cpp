@@ -18,8 +18,8 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-int skippedNotes(const MainForm& f) {
-    return static_cast<int>(std::count(f.Memo1.lines.begin(), f.Memo1.lines.end(), "SKIPPED!"));
+int skippedNotes(const WindowModel& f) {
+    return static_cast<int>(std::count(f.reportPane.lines.begin(), f.reportPane.lines.end(), "SKIPPED!"));
 }
 
 class BudgetTest : public Col16Test {
@@ -27,15 +27,15 @@ protected:
     // A frame of a run with the default fields ("1000", "5000", "2000").
     void frame(int64_t idealFrames, int64_t charsSent, int32_t changeCount, int32_t maxChrs = 225) {
         form->maxChrs = maxChrs;
-        form->idealFrames = idealFrames;
-        form->charsSent = charsSent;
+        form->converter().counters.idealFrames = idealFrames;
+        form->converter().counters.charsSent = charsSent;
         form->changeCount = changeCount;
         form->adaptLevels();
     }
     void levels(int32_t s, int32_t b, int32_t g) {
-        form->stdErrorLevel = s;
-        form->badErrorLevel = b;
-        form->goodErrorLevel = g;
+        form->settings().levels.standard = s;
+        form->settings().levels.bad = b;
+        form->settings().levels.good = g;
         form->stdErrorLevelField = 1000;
         form->badErrorLevelField = 5000;
         form->goodErrorLevelField = 2000;
@@ -66,7 +66,7 @@ TEST_F(BudgetTest, RatioAndOfferDecideSkipAndLevels) {
         {3, 100000, 1000, (100000.0 - 675) / 225, true, Doubled},
     };
     for (const Case& c : cases) {
-        form = std::make_unique<MainForm>();
+        form = std::make_unique<WindowModel>();
         form->budgetRatio = 12345;
         levels(100, 200, 300);
         frame(c.idealFrames, c.charsSent, c.changeCount);
@@ -78,9 +78,9 @@ TEST_F(BudgetTest, RatioAndOfferDecideSkipAndLevels) {
         EXPECT_EQ(skippedNotes(*form), c.skipped ? 1 : 0);
         const int32_t k = c.step == Doubled ? 2 : 1;
         const int32_t d = c.step == Halved ? 2 : 1;
-        EXPECT_EQ(form->stdErrorLevel, 100 * k / d);
-        EXPECT_EQ(form->badErrorLevel, 200 * k / d);
-        EXPECT_EQ(form->goodErrorLevel, 300 * k / d);
+        EXPECT_EQ(form->settings().levels.standard, 100 * k / d);
+        EXPECT_EQ(form->settings().levels.bad, 200 * k / d);
+        EXPECT_EQ(form->settings().levels.good, 300 * k / d);
     }
 }
 
@@ -114,29 +114,29 @@ TEST(DoubledLevel, CapsAndRange) {
 
 TEST_F(BudgetTest, DoublingReadsEachFieldNow) {
     levels(800, 2000, 2000000000);
-    form->presetText(Edit::edStErrorLevel, "1000");
-    form->presetText(Edit::edBadErrorLevel, "abc");
+    form->presetText(Field::StandardErrorLevel, "1000");
+    form->presetText(Field::BadErrorLevel, "abc");
     form->badErrorLevelField = 3000;
-    form->presetText(Edit::edGoodErrorLevel, "1e400");
+    form->presetText(Field::GoodErrorLevel, "1e400");
     frame(10, 2800, 225);
-    EXPECT_EQ(form->stdErrorLevel, 1000);
-    EXPECT_EQ(form->badErrorLevel, 3000);
-    EXPECT_EQ(form->goodErrorLevel, kMax);
+    EXPECT_EQ(form->settings().levels.standard, 1000);
+    EXPECT_EQ(form->settings().levels.bad, 3000);
+    EXPECT_EQ(form->settings().levels.good, kMax);
 
     // Typed since the last parse: the new text caps.
-    form->presetText(Edit::edStErrorLevel, "700");
+    form->presetText(Field::StandardErrorLevel, "700");
     frame(10, 2800, 225);
-    EXPECT_EQ(form->stdErrorLevel, 700);
+    EXPECT_EQ(form->settings().levels.standard, 700);
 }
 
 TEST_F(BudgetTest, LevelOneHalvesToZeroAndDoublesBackToOne) {
     levels(1, 1, 3);
     frame(10, 2000, 0);
-    EXPECT_EQ(form->stdErrorLevel, 0);
-    EXPECT_EQ(form->goodErrorLevel, 1);
+    EXPECT_EQ(form->settings().levels.standard, 0);
+    EXPECT_EQ(form->settings().levels.good, 1);
     frame(10, 2800, 225);
-    EXPECT_EQ(form->stdErrorLevel, 1);
-    EXPECT_EQ(form->goodErrorLevel, 2);
+    EXPECT_EQ(form->settings().levels.standard, 1);
+    EXPECT_EQ(form->settings().levels.good, 2);
 }
 
 // ---- The two passes -------------------------------------------------------
@@ -148,19 +148,19 @@ protected:
     // unless neverSent(i).
     template <typename ErrorOf, typename NeverSent>
     void list(int n, ErrorOf errorOf, NeverSent neverSent) {
-        form->idealFrames = 2;  // no budget step, so only the error copy is taken
+        form->converter().counters.idealFrames = 2;  // no budget step, so only the error copy is taken
         for (int i = 0; i < n; ++i) {
             const int cx = i / 24, cy = i % 24;
             (*form->lastRefresh)[cy][cx] = neverSent(i) ? -100 : 5;
             append(cx, cy, errorOf(i));
         }
         form->adaptLevels();
-        form->streamBytes = 1;
+        form->converter().streams().streamBytes() = 1;
     }
     std::set<int> written(int n) const {
         std::set<int> s;
         for (int i = 0; i < n; ++i)
-            if ((*form->lastRefresh)[i % 24][i / 24] == form->idealFrames) s.insert(i);
+            if ((*form->lastRefresh)[i % 24][i / 24] == form->converter().counters.idealFrames) s.insert(i);
         return s;
     }
     static std::set<int> range(int from, int to, std::set<int> plus = {}) {
@@ -194,16 +194,16 @@ TEST_F(PassTest, ZeroErrorEntriesTopUpToTwoBudgets) {
         {"no budget (negative): every entry", 500, -5, zero, none, false, range(0, 500)},
     };
     for (const Case& c : cases) {
-        form = std::make_unique<MainForm>();
+        form = std::make_unique<WindowModel>();
         list(c.n, c.errorOf, c.neverSent);
         form->maxChrs = c.maxChrs;
         form->overBudget = c.overBudget;
-        form->charsSent = 1000;
+        form->converter().counters.charsSent = 1000;
         form->writeChanges();
         SCOPED_TRACE(c.what);
         EXPECT_EQ(written(c.n), c.expected);
         EXPECT_EQ(form->writtenCount, static_cast<int32_t>(c.expected.size()));
-        EXPECT_EQ(form->charsSent, 1000 + static_cast<int64_t>(c.expected.size()));
+        EXPECT_EQ(form->converter().counters.charsSent, 1000 + static_cast<int64_t>(c.expected.size()));
     }
 }
 
@@ -214,21 +214,21 @@ TEST_F(BudgetTest, NoBudgetStepWithoutPositiveMaxChrs) {
         frame(10, 100000, 700, maxChrs);
         EXPECT_FALSE(form->overBudget);
         EXPECT_EQ(skippedNotes(*form), 0);
-        EXPECT_EQ(form->stdErrorLevel, 100);
-        EXPECT_EQ(form->badErrorLevel, 200);
-        EXPECT_EQ(form->goodErrorLevel, 300);
+        EXPECT_EQ(form->settings().levels.standard, 100);
+        EXPECT_EQ(form->settings().levels.bad, 200);
+        EXPECT_EQ(form->settings().levels.good, 300);
     }
 }
 
 // Headers and columns of the record halves in the frame buffer.
-std::vector<std::pair<int, int>> halves(const MainForm& f) {
+std::vector<std::pair<int, int>> halves(const WindowModel& f) {
     std::vector<std::pair<int, int>> out;
     for (int p = 0; p + 18 <= f.frameBufferLen; p += 18) out.emplace_back(f.frameBuffer[p], f.frameBuffer[p + 1]);
     return out;
 }
 
 TEST_F(PassTest, BothPassesTakeEntriesByAscendingErrorFirstAppendedFirst) {
-    form->idealFrames = 2;
+    form->converter().counters.idealFrames = 2;
     const int cells[][3] = {{1, 2, 5}, {1, 3, 3}, {2, 0, 5}, {2, 5, 0}, {4, 6, 3}};  // column, row, error
     for (const auto& c : cells) {
         (*form->lastRefresh)[c[1]][c[0]] = c[2] == 0 ? -100 : 1;
@@ -236,7 +236,7 @@ TEST_F(PassTest, BothPassesTakeEntriesByAscendingErrorFirstAppendedFirst) {
     }
     form->adaptLevels();
     form->maxChrs = 225;
-    form->streamBytes = 100;  // no sound block or filler falls due
+    form->converter().streams().streamBytes() = 100;  // no sound block or filler falls due
     form->writeChanges();
     const std::vector<std::pair<int, int>> expected = {
         {0x85, 2}, {3, 1}, {6, 4}, {2, 1}, {0, 2},            // pass 0: first-of-pass mark on the first only
@@ -244,7 +244,7 @@ TEST_F(PassTest, BothPassesTakeEntriesByAscendingErrorFirstAppendedFirst) {
     };
     EXPECT_EQ(halves(*form), expected);
     EXPECT_EQ(form->frameBufferLen, 180);
-    EXPECT_EQ(form->streamBytes, 280);
+    EXPECT_EQ(form->converter().streams().streamBytes(), 280);
     // The selection keys are restored for each pass and used up by it.
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(form->recordError[i], 2147483647);
@@ -273,16 +273,16 @@ TEST_F(PassTest, SecondPassBringsTheScreenModelUpToDate) {
     }
     form->targetG.at(cx * 8 + 7, cy * 8 + 3) += 5;  // diffused in by a later cell column
 
-    form->idealFrames = 2;
+    form->converter().counters.idealFrames = 2;
     form->adaptLevels();
-    form->idealFrames = 6;
+    form->converter().counters.idealFrames = 6;
     form->overBudget = true;  // only the never-sent upper cell is written
-    form->charsSent = 10;
-    form->streamBytes = 1;
+    form->converter().counters.charsSent = 10;
+    form->converter().streams().streamBytes() = 1;
     form->writeChanges();
 
     EXPECT_EQ(form->writtenCount, 1);
-    EXPECT_EQ(form->charsSent, 11);
+    EXPECT_EQ(form->converter().counters.charsSent, 11);
     EXPECT_EQ((*form->lastRefresh)[cy][cx], 6);
     EXPECT_EQ((*form->lastRefresh)[cy + 1][cx], 1);
     for (int i = 0; i < 64; ++i) {
@@ -313,9 +313,9 @@ TEST_F(PassTest, SoundBlockBeforeAndFillerAfterRecordHalves) {
     colours[62] = 0x0B;
     append(0, 1, 2, colours);
     EXPECT_EQ(form->lastCellValue, 0x0B);
-    form->idealFrames = 2;
+    form->converter().counters.idealFrames = 2;
     form->adaptLevels();
-    form->streamBytes = 16384 - 18 - 14;
+    form->converter().streams().streamBytes() = 16384 - 18 - 14;
     form->writeChanges();
 
     const uint8_t* b = form->frameBuffer.data();
@@ -325,7 +325,7 @@ TEST_F(PassTest, SoundBlockBeforeAndFillerAfterRecordHalves) {
     EXPECT_EQ(b[32 + 2048], 1);  // the second cell's pass-0 half, after the sound block
     EXPECT_EQ(b[32 + 2048 + 18], 0xC0);
     EXPECT_EQ(b[32 + 2048 + 36], 0x41);
-    EXPECT_EQ(form->streamBytes, 16384 + 2048 + 54);
+    EXPECT_EQ(form->converter().streams().streamBytes(), 16384 + 2048 + 54);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 #include "tests/support/TestSupport.h"
 #include "tools/SampleFilm.h"
 
@@ -66,7 +66,7 @@ TEST(Col16Film, StreamFramingPassesAndScreens) {
     writeFrames(prefix, frames);
     auto form = startForm(dir.path(), prefix, true);
     runToEnd(*form);
-    ASSERT_FALSE(form->failed) << form->failure;
+    ASSERT_FALSE(form->failed()) << form->failure();
 
     const std::vector<uint8_t> bytes = readFile(dir / "bytes");
     int soundBlocks = 0;
@@ -88,10 +88,10 @@ TEST(Col16Film, StreamFramingPassesAndScreens) {
         ASSERT_EQ(h.pass(), pass);
         written.back().pass[pass].push_back(&h);
     }
-    ASSERT_EQ(static_cast<int64_t>(written.size()), form->outputFrames);
-    EXPECT_EQ(form->idealFrames, 6);
+    ASSERT_EQ(static_cast<int64_t>(written.size()), form->converter().counters.outputFrames);
+    EXPECT_EQ(form->converter().counters.idealFrames, 6);
 
-    const int left = form->windowLeft, right = form->windowRight, top = form->windowTop, bottom = form->windowBottom;
+    const int left = form->settings().window.left, right = form->settings().window.right, top = form->settings().window.top, bottom = form->settings().window.bottom;
     const size_t windowCells = static_cast<size_t>((right - left + 1) * (bottom - top + 1));
     int64_t cellsWritten = 0;
     // Colour indices of the two screens, -1 where nothing was drawn.
@@ -121,7 +121,7 @@ TEST(Col16Film, StreamFramingPassesAndScreens) {
         }
         cellsWritten += static_cast<int64_t>(p1.size());
     }
-    EXPECT_EQ(cellsWritten, form->charsSent);
+    EXPECT_EQ(cellsWritten, form->converter().counters.charsSent);
 
     // The screen the last writing frame drew is now the other screen.
     ASSERT_GE(written.size(), 2u);

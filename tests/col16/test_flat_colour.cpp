@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "col16/FlatColour.h"
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 #include "tests/col16/Col16Fixture.h"
 
 namespace zxreel::test {
@@ -72,7 +72,7 @@ class FlatCellTest : public Col16Test {
 protected:
     static constexpr int cx = 5, cy = 7;
     void SetUp() override {
-        form->standardizeLevel = 500;
+        form->settings().standardizeLevel = 500;
         std::memset(form->cellB, 252, 64);  // bright cyan, colour 13
         std::memset(form->cellG, 252, 64);
         std::memset(form->cellR, 0, 64);
@@ -115,7 +115,7 @@ TEST_F(FlatCellTest, OneDifferingScreenByteDiffersAndAllPixelsAreStillRepainted)
 
 TEST_F(FlatCellTest, NoFlatColourLeavesThePatternAlone) {
     form->cellR[0] = 255;  // one far pixel: error above the threshold
-    form->standardizeLevel = 10;
+    form->settings().standardizeLevel = 10;
     fillCell(*form->screenImage, cx, cy, 9, 9, 9);
     form->flatColour = 4;
     form->flatDiffers = true;

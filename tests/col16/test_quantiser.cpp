@@ -2,7 +2,7 @@
 // shares and where they land, and the scaled cell change error.
 #include <gtest/gtest.h>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 #include "tests/col16/Col16Fixture.h"
 
 namespace zxreel::test {
@@ -30,7 +30,7 @@ TEST_F(Col16Test, LastPixelErrorSharesLandOnItsFourNeighbours) {
     const int cells[][2] = {{3, 5}, {31, 23}};  // one inside, one at the picture's corner (border)
     for (const auto& cell : cells)
         for (const Case& c : cases) {
-            form = std::make_unique<MainForm>();
+            form = std::make_unique<WindowModel>();
             const int cx = cell[0], cy = cell[1];
             const int x = cx * 8 + 7, y = cy * 8 + 7;
             setTarget(x, y, c.target[0], c.target[1], c.target[2]);
@@ -70,7 +70,7 @@ TEST_F(Col16Test, CellErrorMeasuresAdjustedColourAgainstShownPlanes) {
         {{0, -120, 0}, 288},  // low byte 32
     };
     for (const Case& c : cases) {
-        form = std::make_unique<MainForm>();
+        form = std::make_unique<WindowModel>();
         const int cx = 4, cy = 2;
         fillCell(form->resultImage, cx, cy, 100, 90, 80);
         setCellShown(cx, cy, 100, 90, 80);

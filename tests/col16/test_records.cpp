@@ -51,9 +51,9 @@ TEST_F(Col16Test, RecordHalvesInTheStream) {
         for (int x = 0; x < 8; ++x) colours[r * 8 + x] = patternColour(x, r);
     append(7, 5, 10, colours);
     append(7, 6, 20, colours);
-    form->idealFrames = 2;
+    form->converter().counters.idealFrames = 2;
     form->adaptLevels();
-    form->streamBytes = 5;
+    form->converter().streams().streamBytes() = 5;
     form->writeChanges();
 
     auto half = [](uint8_t header, int pass) {
@@ -78,36 +78,36 @@ struct Screens {
     const CellGrid<int64_t>* otherStamps;
     const Plane* shown[3];
     const Plane* otherShown[3];
-    explicit Screens(const MainForm& f)
+    explicit Screens(const WindowModel& f)
         : screen(f.screenImage), other(f.otherScreenImage), stamps(f.lastRefresh), otherStamps(f.otherLastRefresh),
           shown{f.shownB, f.shownG, f.shownR}, otherShown{f.otherShownB, f.otherShownG, f.otherShownR} {}
 };
 
 TEST_F(Col16Test, FrameThatWritesNothingKeepsTheScreen) {
     const Screens before(*form);
-    form->idealFrames = 4;
-    form->outputFrames = 3;
+    form->converter().counters.idealFrames = 4;
+    form->converter().counters.outputFrames = 3;
     form->writtenCount = 0;
     form->swapScreens();
     const Screens after(*form);
     EXPECT_EQ(after.screen, before.screen);
     EXPECT_EQ(after.stamps, before.stamps);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(after.shown[c], before.shown[c]);
-    EXPECT_EQ(form->idealFrames, 5);
-    EXPECT_EQ(form->outputFrames, 3);
-    EXPECT_EQ(form->image4Version, 0u);
-    EXPECT_FALSE(form->image4HasPicture);
+    EXPECT_EQ(form->converter().counters.idealFrames, 5);
+    EXPECT_EQ(form->converter().counters.outputFrames, 3);
+    EXPECT_EQ(form->converter().screenPreview().version, 0u);
+    EXPECT_FALSE(form->converter().screenPreview().present);
 }
 
 TEST_F(Col16Test, ExchangeSwapsEverySetAndShowsTheFinishedScreen) {
     for (bool visual : {true, false}) {
-        form = std::make_unique<MainForm>();
-        form->cbVIsual.checked = visual;
+        form = std::make_unique<WindowModel>();
+        form->previewsBox.checked = visual;
         fillCell(*form->screenImage, 3, 3, 1, 2, 3);
         const Picture finished = *form->screenImage;
         const Screens before(*form);
-        form->idealFrames = 4;
-        form->outputFrames = 3;
+        form->converter().counters.idealFrames = 4;
+        form->converter().counters.outputFrames = 3;
         form->writtenCount = 2;
         form->swapScreens();
         const Screens after(*form);
@@ -119,12 +119,12 @@ TEST_F(Col16Test, ExchangeSwapsEverySetAndShowsTheFinishedScreen) {
             EXPECT_EQ(after.shown[c], before.otherShown[c]);
             EXPECT_EQ(after.otherShown[c], before.shown[c]);
         }
-        EXPECT_EQ(form->idealFrames, 5);
-        EXPECT_EQ(form->outputFrames, 4);
-        EXPECT_EQ(form->image4HasPicture, visual);
-        EXPECT_EQ(form->image4Version, visual ? 1u : 0u);
+        EXPECT_EQ(form->converter().counters.idealFrames, 5);
+        EXPECT_EQ(form->converter().counters.outputFrames, 4);
+        EXPECT_EQ(form->converter().screenPreview().present, visual);
+        EXPECT_EQ(form->converter().screenPreview().version, visual ? 1u : 0u);
         if (visual) {
-            EXPECT_TRUE(form->image4Picture == finished);
+            EXPECT_TRUE(form->converter().screenPreview().picture == finished);
         }
     }
 }
@@ -137,7 +137,7 @@ TEST_F(Col16Test, ScreensAlternateBetweenWritingFrames) {
     auto frame = [&](bool writes, uint8_t colour) {
         form->changeCount = form->recordFill = form->writtenCount = 0;
         form->frameBufferLen = 0;
-        form->streamBytes = 1;
+        form->converter().streams().streamBytes() = 1;
         if (writes) {
             (*form->lastRefresh)[cy][cx] = -100;
             fillCell(form->resultImage, cx, cy, colour, colour, colour);
@@ -151,8 +151,8 @@ TEST_F(Col16Test, ScreensAlternateBetweenWritingFrames) {
     frame(true, 10);   // frame 0 into screen A
     frame(true, 20);   // frame 1 into screen B
     frame(false, 0);   // frame 2: nothing, A stays next
-    EXPECT_EQ(form->idealFrames, 3);
-    EXPECT_EQ(form->outputFrames, 2);
+    EXPECT_EQ(form->converter().counters.idealFrames, 3);
+    EXPECT_EQ(form->converter().counters.outputFrames, 2);
     const int x = cx * 8 + 4, y = cy * 8 + 4;
     EXPECT_EQ(form->screenImage->pixel(x, y)[0], 10);
     EXPECT_EQ((*form->lastRefresh)[cy][cx], 0);

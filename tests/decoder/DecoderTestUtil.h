@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoder/DecodeStreams.h"
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 
 namespace zxreel::test {
 

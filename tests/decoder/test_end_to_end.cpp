@@ -9,8 +9,8 @@
 
 #include "decoder/DecodeStreams.h"
 #include "decoder/PlayFolder.h"
-#include "pipeline/ColourTables.h"
-#include "streams/SoundResampler.h"
+#include "image/ColourTables.h"
+#include "sound/SoundResampler.h"
 #include "tests/support/TestSupport.h"
 #include "tools/SampleFilm.h"
 
@@ -45,31 +45,31 @@ struct Snapshot {
 };
 
 struct Conversion {
-    std::unique_ptr<MainForm> form;
+    std::unique_ptr<WindowModel> form;
     std::vector<Snapshot> frames;  // one per frame the streams hold
     StreamSettings settings;
 };
 
 Conversion convert(const TempDir& dir, const std::string& film, bool mode16,
-            const std::vector<std::pair<Edit, std::string>>& texts, int brightItem = 2) {
+            const std::vector<std::pair<Field, std::string>>& texts, int brightItem = 2) {
     Conversion run;
-    auto form = std::make_unique<MainForm>();
-    form->workDir = dir.path();
-    form->presetText(Edit::edPath, film);
+    auto form = std::make_unique<WindowModel>();
+    form->setWorkDir(dir.path());
+    form->presetText(Field::FilmPath, film);
     for (const auto& [e, t] : texts) form->presetText(e, t);
-    form->cb16.checked = mode16;
-    form->rgBright.itemIndex = brightItem;
-    form->FormCreate();
-    form->btStartClick();
+    form->mode16Box.checked = mode16;
+    form->brightChoice.itemIndex = brightItem;
+    form->startUp();
+    form->startOrStop();
     int64_t seen = 0;
-    while (form->Timer1.enabled) {
-        form->Timer1Timer();
-        if (form->outputFrames == seen) continue;
-        seen = form->outputFrames;
+    while (form->timer.enabled) {
+        form->tick();
+        if (form->converter().counters.outputFrames == seen) continue;
+        seen = form->converter().counters.outputFrames;
         run.frames.push_back({*form->screenImage, *form->otherScreenImage, form->attrMap, *form->lastRefresh,
-                              form->idealFrames});
+                              form->converter().counters.idealFrames});
     }
-    EXPECT_FALSE(form->failed) << form->failure;
+    EXPECT_FALSE(form->failed()) << form->failure();
     run.settings = streamSettingsFromForm(*form);
     std::string err;
     EXPECT_TRUE(writeStreamSettings(dir.path(), run.settings, err)) << err;
@@ -161,8 +161,8 @@ TEST(EndToEnd, AttrCellsAfterEveryFrame) {
         const std::string film = writeFilm(dir);
         // A standard only when it is very near: both kinds of cell occur.
         const Conversion run = convert(dir, film, false,
-                                {{Edit::edStandartize, c.level}, {Edit::edXmin, c.window[0]}, {Edit::edXmax, c.window[1]},
-                                 {Edit::edYmin, c.window[2]}, {Edit::edYmax, c.window[3]}},
+                                {{Field::StandardLevel, c.level}, {Field::WindowLeft, c.window[0]}, {Field::WindowRight, c.window[1]},
+                                 {Field::WindowTop, c.window[2]}, {Field::WindowBottom, c.window[3]}},
                                 brightItem);
         ASSERT_EQ(run.frames.size(), static_cast<size_t>(kFilmFrames));
         const Streams s = readStreams(dir);
@@ -251,7 +251,7 @@ TEST(EndToEnd, AttrCellsAfterEveryFrame) {
 
         const int64_t total = static_cast<int64_t>(s.bytes.size()) - 1 - static_cast<int64_t>(r.sound.size()) +
                               static_cast<int64_t>(s.attrs.size() + s.stands.size());
-        EXPECT_EQ(total, run.form->streamBytes - static_cast<int64_t>(r.sound.size()) - 1);
+        EXPECT_EQ(total, run.form->converter().streams().streamBytes() - static_cast<int64_t>(r.sound.size()) - 1);
         EXPECT_EQ(r.sound, resampled(film + ".wav", r.sound.size()));
     }
 }

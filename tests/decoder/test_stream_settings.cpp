@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "streams/StreamSettings.h"
+#include "format/StreamSettings.h"
 #include "tests/support/TestSupport.h"
 
 using namespace zxreel;
@@ -86,13 +86,13 @@ TEST(StreamSettingsFile, RejectsWhatItCannotTrust) {
 }
 
 TEST(StreamSettingsFile, TakesTheFormsWindowModeAndBright) {
-    auto form = std::make_unique<MainForm>();
-    form->windowLeft = 4;
-    form->windowRight = 9;
-    form->windowTop = 1;
-    form->windowBottom = 2;
-    form->cb16.checked = false;
-    form->outputFrames = 7;
+    auto form = std::make_unique<WindowModel>();
+    form->settings().window.left = 4;
+    form->settings().window.right = 9;
+    form->settings().window.top = 1;
+    form->settings().window.bottom = 2;
+    form->mode16Box.checked = false;
+    form->converter().counters.outputFrames = 7;
     form->firstFrame = 3;
     form->lastFrame = 12;
     form->frameStep = 1;
@@ -100,7 +100,7 @@ TEST(StreamSettingsFile, TakesTheFormsWindowModeAndBright) {
                                                    {2, BrightSetting::Auto}, {3, BrightSetting::BlackWhite},
                                                    {-1, BrightSetting::Auto}};
     for (auto [item, bright] : items) {
-        form->rgBright.itemIndex = item;
+        form->brightChoice.itemIndex = item;
         const StreamSettings s = streamSettingsFromForm(*form);
         EXPECT_EQ(s.bright, bright) << item;
         EXPECT_EQ(s.blackAndWhite(), item == 3);
@@ -113,7 +113,7 @@ TEST(StreamSettingsFile, TakesTheFormsWindowModeAndBright) {
         EXPECT_EQ(s.frames, 7);
         EXPECT_EQ(s.firstFrame, 3);
     }
-    form->cb16.checked = true;
-    form->rgBright.itemIndex = 3;
+    form->mode16Box.checked = true;
+    form->brightChoice.itemIndex = 3;
     EXPECT_FALSE(streamSettingsFromForm(*form).blackAndWhite()) << "the bright setting plays no part in 16-colour mode";
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/Simd.h"
+#include "image/Simd.h"
 
 namespace zxreel::test {
 

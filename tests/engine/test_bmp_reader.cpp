@@ -8,8 +8,8 @@
 #include <optional>
 #include <random>
 
-#include "pipeline/BmpReader.h"
-#include "pipeline/FrameDecode.h"
+#include "image/BmpReader.h"
+#include "image/PictureFile.h"
 
 using namespace zxreel;
 

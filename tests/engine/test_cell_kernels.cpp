@@ -8,7 +8,7 @@
 #include "attrmode/AttributeChoice.h"
 #include "attrmode/CellKernels.h"
 #include "attrmode/PixelDecision.h"
-#include "pipeline/Picture.h"
+#include "image/Picture.h"
 #include "tests/engine/EngineTestUtil.h"
 
 using namespace zxreel;

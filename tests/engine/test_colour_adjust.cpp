@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "pipeline/ColourAdjust.h"
+#include "image/ColourAdjust.h"
 #include "tests/engine/EngineTestUtil.h"
 
 using namespace zxreel;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <random>
 
-#include "pipeline/FrameEngine.h"
+#include "engine/ParallelDriver.h"
 #include "tests/support/TestSupport.h"
 
 using namespace zxreel;
@@ -67,16 +67,16 @@ struct RunResult {
     std::vector<int64_t> stamps;
 };
 
-RunResult convert(int threads, bool mode16, const std::vector<std::pair<Edit, std::string>>& texts) {
+RunResult convert(int threads, bool mode16, const std::vector<std::pair<Field, std::string>>& texts) {
     TempDir dir;
-    auto form = std::make_unique<MainForm>();
+    auto form = std::make_unique<WindowModel>();
     form->frameEngine = std::make_shared<FrameEngine>(threads);
-    form->workDir = dir.path();
-    form->presetText(Edit::edPath, std::string(ZXREEL_BINARY_DIR) + "/sample/film/frame");
-    form->presetText(Edit::edFrme, "11");
+    form->setWorkDir(dir.path());
+    form->presetText(Field::FilmPath, std::string(ZXREEL_BINARY_DIR) + "/sample/film/frame");
+    form->presetText(Field::LastFrame, "11");
     for (const auto& [e, t] : texts) form->presetText(e, t);
-    form->cb16.checked = mode16;
-    form->FormCreate();
+    form->mode16Box.checked = mode16;
+    form->startUp();
     runToEnd(*form);
     RunResult r;
     r.bytes = readFile(dir / "bytes");
@@ -96,19 +96,19 @@ TEST(FrameEngine, OneThreadOrTwoWriteTheSame) {
     struct Case {
         const char* what;
         bool mode16;
-        std::vector<std::pair<Edit, std::string>> texts;
+        std::vector<std::pair<Field, std::string>> texts;
     };
-    const std::vector<std::pair<Edit, std::string>> full = {
-        {Edit::edXmin, "0"}, {Edit::edXmax, "31"}, {Edit::edYmin, "0"}, {Edit::edYmax, "23"}};
+    const std::vector<std::pair<Field, std::string>> full = {
+        {Field::WindowLeft, "0"}, {Field::WindowRight, "31"}, {Field::WindowTop, "0"}, {Field::WindowBottom, "23"}};
     const Case cases[] = {
         {"attribute mode, full screen", false, full},
         {"attribute mode, three columns",
          false,
-         {{Edit::edXmin, "5"}, {Edit::edXmax, "7"}, {Edit::edYmin, "2"}, {Edit::edYmax, "20"}}},
+         {{Field::WindowLeft, "5"}, {Field::WindowRight, "7"}, {Field::WindowTop, "2"}, {Field::WindowBottom, "20"}}},
         {"attribute mode, one cell",
          false,
-         {{Edit::edXmin, "9"}, {Edit::edXmax, "9"}, {Edit::edYmin, "4"}, {Edit::edYmax, "4"}}},
-        {"attribute mode, no standards", false, {{Edit::edStandartize, "0"}}},
+         {{Field::WindowLeft, "9"}, {Field::WindowRight, "9"}, {Field::WindowTop, "4"}, {Field::WindowBottom, "4"}}},
+        {"attribute mode, no standards", false, {{Field::StandardLevel, "0"}}},
         {"16-colour mode, full screen", true, full},
         {"16-colour mode, default window", true, {}},
     };

@@ -52,14 +52,14 @@ protected:
                                        QString::fromStdString(prefix)},
                                       opt, message),
                   StartupParse::Ok);
-        auto form = makeForm(opt, message);
+        auto form = makeWindowModel(opt, message);
         ASSERT_TRUE(form) << message.toStdString();
         window = std::make_unique<MainWindow>(std::move(form));
-        window->formCreate();
+        window->startUp();
         window->show();
     }
 
-    MainForm& form() { return window->form(); }
+    WindowModel& form() { return window->form(); }
 
     test::TempDir dir;
     std::string prefix;
@@ -69,9 +69,9 @@ protected:
 TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
     MainWindow w;  // a fresh model, before start-up
     EXPECT_EQ(w.windowTitle(), kWindowCaption);
-    for (int i = 0; i < kEditCount; ++i) {
-        const Edit e = static_cast<Edit>(i);
-        const EditInfo& info = editInfo(e);
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field e = static_cast<Field>(i);
+        const FieldInfo& info = fieldInfo(e);
         SCOPED_TRACE(info.name);
         QLineEdit* le = child<QLineEdit>(w, info.name);
         ASSERT_NE(le, nullptr);
@@ -86,7 +86,7 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         const char* caption;
         bool checked;
     };
-    for (const Check& c : {Check{"cb16", "16col", true}, Check{"cbVIsual", "", true}}) {
+    for (const Check& c : {Check{"mode16Box", "16col", true}, Check{"previewsBox", "", true}}) {
         SCOPED_TRACE(c.name);
         auto* cb = child<QCheckBox>(w, c.name);
         ASSERT_NE(cb, nullptr);
@@ -94,7 +94,7 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         EXPECT_EQ(cb->isChecked(), c.checked);
     }
 
-    auto* bright = child<QGroupBox>(w, "rgBright");
+    auto* bright = child<QGroupBox>(w, "brightChoice");
     ASSERT_NE(bright, nullptr);
     EXPECT_EQ(bright->title(), kBrightCaption);
     QStringList items, checked;
@@ -110,8 +110,8 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         const char* caption;
         bool enabled;
     };
-    for (const ButtonState& b : {ButtonState{"btStart", "Start", true}, ButtonState{"btStop", "Stop", false},
-                                 ButtonState{"btApplyPath", "Apply", false}}) {
+    for (const ButtonState& b : {ButtonState{"startButton", "Start", true}, ButtonState{"stopButton", "Stop", false},
+                                 ButtonState{"applyButton", "Apply", false}}) {
         SCOPED_TRACE(b.name);
         auto* pb = child<QPushButton>(w, b.name);
         ASSERT_NE(pb, nullptr);
@@ -119,13 +119,13 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         EXPECT_EQ(pb->isEnabled(), b.enabled);
     }
 
-    for (const char* name : {"lbFrame", "Label1", "Label17"}) {
+    for (const char* name : {"frameLabel", "bytesLabel", "cellsPerFrameLabel"}) {
         auto* l = child<QLabel>(w, name);
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->text(), "0") << name;
     }
 
-    auto* memo = child<QPlainTextEdit>(w, "Memo1");
+    auto* memo = child<QPlainTextEdit>(w, "reportPane");
     ASSERT_NE(memo, nullptr);
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_TRUE(memo->toPlainText().isEmpty());
@@ -136,8 +136,8 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         QSize size;
         bool hasPicture;
     };
-    for (const View& v : {View{"Image2", {256, 192}, true}, View{"Image4", {256, 192}, false},
-                          View{"Image1", {80, 80}, false}}) {
+    for (const View& v : {View{"sourcePreview", {256, 192}, true}, View{"screenPreview", {256, 192}, false},
+                          View{"standardsView", {80, 80}, false}}) {
         SCOPED_TRACE(v.name);
         auto* l = child<QLabel>(w, v.name);
         ASSERT_NE(l, nullptr);
@@ -145,7 +145,7 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         EXPECT_EQ(!l->pixmap().isNull(), v.hasPicture);
     }
 
-    auto* timer = w.findChild<QTimer*>("Timer1");
+    auto* timer = w.findChild<QTimer*>("timer");
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(timer->interval(), 10);
@@ -154,9 +154,9 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
 TEST(MainWindowTest, EveryFieldHasItsCaptionAndTheHintsWhereItHasNone) {
     MainWindow w;
     QList<QLabel*> labels = w.findChildren<QLabel*>();
-    for (int i = 0; i < kEditCount; ++i) {
-        const Edit e = static_cast<Edit>(i);
-        const EditInfo& info = editInfo(e);
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field e = static_cast<Field>(i);
+        const FieldInfo& info = fieldInfo(e);
         SCOPED_TRACE(info.name);
         QStringList captions;
         for (QLabel* l : labels)
@@ -171,7 +171,7 @@ TEST(MainWindowTest, EveryFieldHasItsCaptionAndTheHintsWhereItHasNone) {
     int pixels = 0;
     for (QLabel* l : labels) pixels += l->text() == kRefreshPixelsCaption;
     EXPECT_EQ(pixels, 1);
-    EXPECT_FALSE(child<QCheckBox>(w, "cbVIsual")->toolTip().isEmpty());
+    EXPECT_FALSE(child<QCheckBox>(w, "previewsBox")->toolTip().isEmpty());
 }
 
 TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
@@ -199,9 +199,9 @@ TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
         }
     }
     // Previews and report pane keep their sizes apart from one another.
-    const QRect image2 = child<QLabel>(w, "Image2")->geometry();
-    const QRect image4 = child<QLabel>(w, "Image4")->geometry();
-    const QRect memo = child<QPlainTextEdit>(w, "Memo1")->geometry();
+    const QRect image2 = child<QLabel>(w, "sourcePreview")->geometry();
+    const QRect image4 = child<QLabel>(w, "screenPreview")->geometry();
+    const QRect memo = child<QPlainTextEdit>(w, "reportPane")->geometry();
     EXPECT_LT(image2.right(), image4.left());
     EXPECT_LT(image2.bottom(), memo.top());
     for (QLineEdit* le : w.findChildren<QLineEdit*>()) {
@@ -212,44 +212,44 @@ TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
 }
 
 TEST_F(WindowOnFilm, StartUpShowsTheFilmsFirstFrameAndItsPaths) {
-    EXPECT_EQ(window->edit(Edit::edPath)->text().toStdString(), prefix);
-    EXPECT_EQ(window->edit(Edit::edWAV)->text().toStdString(), prefix + ".wav");
-    EXPECT_FALSE(child<QPushButton>(*window, "btApplyPath")->isEnabled());
+    EXPECT_EQ(window->edit(Field::FilmPath)->text().toStdString(), prefix);
+    EXPECT_EQ(window->edit(Field::SoundFile)->text().toStdString(), prefix + ".wav");
+    EXPECT_FALSE(child<QPushButton>(*window, "applyButton")->isEnabled());
 
-    const QImage source = child<QLabel>(*window, "Image2")->pixmap().toImage();
+    const QImage source = child<QLabel>(*window, "sourcePreview")->pixmap().toImage();
     ASSERT_EQ(source.size(), QSize(256, 192));
     EXPECT_EQ(source.pixelColor(0, 0), kFrame0);
     EXPECT_EQ(source.pixelColor(255, 191), kFrame0);
-    EXPECT_FALSE(child<QLabel>(*window, "Image4")->pixmap().isNull());
-    EXPECT_FALSE(child<QLabel>(*window, "Image1")->pixmap().isNull());
-    EXPECT_TRUE(child<QLabel>(*window, "lbFrame")->text().startsWith("frames=1"));
+    EXPECT_FALSE(child<QLabel>(*window, "screenPreview")->pixmap().isNull());
+    EXPECT_FALSE(child<QLabel>(*window, "standardsView")->pixmap().isNull());
+    EXPECT_TRUE(child<QLabel>(*window, "frameLabel")->text().startsWith("frames=1"));
     // The pane shows what the model's pane holds, line by line.
     QStringList lines;
-    for (const std::string& l : form().Memo1.lines) lines << QString::fromStdString(l);
-    EXPECT_EQ(child<QPlainTextEdit>(*window, "Memo1")->toPlainText(), lines.join('\n'));
+    for (const std::string& l : form().reportPane.lines) lines << QString::fromStdString(l);
+    EXPECT_EQ(child<QPlainTextEdit>(*window, "reportPane")->toPlainText(), lines.join('\n'));
 }
 
 TEST_F(WindowOnFilm, TypingIntoAFieldParsesItAndMarksATextThatIsNotInForce) {
     struct Case {
-        Edit field;
+        Field field;
         const char* typed;
-        std::function<double(const MainForm&)> value;
+        std::function<double(const WindowModel&)> value;
         double expected;  // after every step of the typing has been parsed
         bool rejected;
     };
     const Case cases[] = {
-        {Edit::edSat1, "2.5", [](const MainForm& f) { return f.saturation; }, 2.5, false},
+        {Field::Saturation, "2.5", [](const WindowModel& f) { return f.settings().saturation; }, 2.5, false},
         // "1" is taken on the way; the comma makes the text no number.
-        {Edit::edCon1, "1,5", [](const MainForm& f) { return f.contrast; }, 1, true},
+        {Field::Contrast, "1,5", [](const WindowModel& f) { return f.settings().contrast; }, 1, true},
         // "3" is taken on the way; 30 lies beyond xmax 29.
-        {Edit::edXmin, "30", [](const MainForm& f) { return f.windowLeft; }, 3, true},
-        {Edit::edYmax, "24", [](const MainForm& f) { return f.windowBottom; }, 2, true},
-        {Edit::edFrmStep, "-2", [](const MainForm& f) { return f.frameStep; }, -2, false},
-        {Edit::edDith, "1", [](const MainForm& f) { return f.ditherHigh; }, 255, false},
-        {Edit::edGoodDelay, "", [](const MainForm& f) { return f.goodDelay; }, 3, true},
+        {Field::WindowLeft, "30", [](const WindowModel& f) { return f.settings().window.left; }, 3, true},
+        {Field::WindowBottom, "24", [](const WindowModel& f) { return f.settings().window.bottom; }, 2, true},
+        {Field::FrameStep, "-2", [](const WindowModel& f) { return f.frameStep; }, -2, false},
+        {Field::Dither, "1", [](const WindowModel& f) { return f.settings().ditherHigh; }, 255, false},
+        {Field::GoodDelay, "", [](const WindowModel& f) { return f.settings().goodDelay; }, 3, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(editInfo(c.field).name) + " <- '" + c.typed + "'");
+        SCOPED_TRACE(std::string(fieldInfo(c.field).name) + " <- '" + c.typed + "'");
         QLineEdit* le = window->edit(c.field);
         if (*c.typed) retype(le, c.typed);
         else le->clear();
@@ -261,31 +261,31 @@ TEST_F(WindowOnFilm, TypingIntoAFieldParsesItAndMarksATextThatIsNotInForce) {
     }
 
     // Back to a number: the mark goes, the value is taken.
-    QLineEdit* con = window->edit(Edit::edCon1);
+    QLineEdit* con = window->edit(Field::Contrast);
     QTest::keyClick(con, Qt::Key_End);
     QTest::keyClick(con, Qt::Key_Backspace);
     QTest::keyClick(con, Qt::Key_Backspace);
     EXPECT_EQ(con->text(), "1");
-    EXPECT_FALSE(form().edit(Edit::edCon1).rejected);
+    EXPECT_FALSE(form().edit(Field::Contrast).rejected);
     EXPECT_NE(textColour(con), kRejectedTextColour);
 }
 
 TEST_F(WindowOnFilm, AFieldChangeShowsANewPreview) {
-    QLabel* screen = child<QLabel>(*window, "Image4");
+    QLabel* screen = child<QLabel>(*window, "screenPreview");
     const QImage before = screen->pixmap().toImage();
-    retype(window->edit(Edit::edBri1), "0.5");
+    retype(window->edit(Field::Brightness), "0.5");
     EXPECT_NE(screen->pixmap().toImage(), before);
 }
 
 TEST_F(WindowOnFilm, CheckBoxesAndBrightGroupReachTheModel) {
-    auto* cb16 = child<QCheckBox>(*window, "cb16");
-    auto* visual = child<QCheckBox>(*window, "cbVIsual");
+    auto* cb16 = child<QCheckBox>(*window, "mode16Box");
+    auto* visual = child<QCheckBox>(*window, "previewsBox");
     QTest::mouseClick(cb16, Qt::LeftButton);
     EXPECT_FALSE(form().cb16.checked);
     QTest::mouseClick(visual, Qt::LeftButton);
     EXPECT_FALSE(form().cbVIsual.checked);
     for (int item : {3, 0, 1, 2}) {
-        auto* rb = child<QRadioButton>(*window, QString("rgBright%1").arg(item).toUtf8().constData());
+        auto* rb = child<QRadioButton>(*window, QString("brightChoice%1").arg(item).toUtf8().constData());
         QTest::mouseClick(rb, Qt::LeftButton);
         EXPECT_EQ(form().rgBright.itemIndex, item);
         EXPECT_TRUE(rb->isChecked());
@@ -299,10 +299,10 @@ TEST_F(WindowOnFilm, CheckBoxesAndBrightGroupReachTheModel) {
 }
 
 TEST_F(WindowOnFilm, PathFieldsEnableApplyAndEnterApplies) {
-    QLineEdit* wav = window->edit(Edit::edWAV);
-    auto* apply = child<QPushButton>(*window, "btApplyPath");
+    QLineEdit* wav = window->edit(Field::SoundFile);
+    auto* apply = child<QPushButton>(*window, "applyButton");
     retype(wav, "other.wav");
-    EXPECT_EQ(form().text(Edit::edWAV), "other.wav");
+    EXPECT_EQ(form().text(Field::SoundFile), "other.wav");
     EXPECT_TRUE(apply->isEnabled());
 
     // Enter in a path field is Apply, which writes the sound name from the film path.
@@ -310,7 +310,7 @@ TEST_F(WindowOnFilm, PathFieldsEnableApplyAndEnterApplies) {
     EXPECT_EQ(wav->text().toStdString(), prefix + ".wav");
     EXPECT_FALSE(apply->isEnabled());
 
-    QLineEdit* path = window->edit(Edit::edPath);
+    QLineEdit* path = window->edit(Field::FilmPath);
     retype(path, QString::fromStdString(prefix + "x"));
     EXPECT_TRUE(apply->isEnabled());
     QTest::mouseClick(apply, Qt::LeftButton);
@@ -320,12 +320,12 @@ TEST_F(WindowOnFilm, PathFieldsEnableApplyAndEnterApplies) {
 }
 
 TEST_F(WindowOnFilm, StartAndStopFollowTheRun) {
-    auto* start = child<QPushButton>(*window, "btStart");
-    auto* stop = child<QPushButton>(*window, "btStop");
-    auto* timer = window->findChild<QTimer*>("Timer1");
-    auto* memo = child<QPlainTextEdit>(*window, "Memo1");
+    auto* start = child<QPushButton>(*window, "startButton");
+    auto* stop = child<QPushButton>(*window, "stopButton");
+    auto* timer = window->findChild<QTimer*>("timer");
+    auto* memo = child<QPlainTextEdit>(*window, "reportPane");
     ASSERT_NE(timer, nullptr);
-    form().Memo1.add("from an earlier run");
+    form().reportPane.add("from an earlier run");
     window->sync();
     ASSERT_TRUE(memo->toPlainText().contains("from an earlier run"));
 
@@ -348,12 +348,12 @@ TEST_F(WindowOnFilm, StartAndStopFollowTheRun) {
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(form().outputFrames, 2);
-    EXPECT_EQ(child<QLabel>(*window, "Image2")->pixmap().toImage().pixelColor(10, 10), kFrame1);
-    EXPECT_EQ(child<QLabel>(*window, "lbFrame")->text().toStdString(), form().lbFrame.caption);
-    EXPECT_EQ(child<QLabel>(*window, "Label1")->text().toStdString(), form().Label1.caption);
-    EXPECT_EQ(child<QLabel>(*window, "Label17")->text().toStdString(), form().Label17.caption);
+    EXPECT_EQ(child<QLabel>(*window, "sourcePreview")->pixmap().toImage().pixelColor(10, 10), kFrame1);
+    EXPECT_EQ(child<QLabel>(*window, "frameLabel")->text().toStdString(), form().lbFrame.caption);
+    EXPECT_EQ(child<QLabel>(*window, "bytesLabel")->text().toStdString(), form().Label1.caption);
+    EXPECT_EQ(child<QLabel>(*window, "cellsPerFrameLabel")->text().toStdString(), form().Label17.caption);
     QStringList lines;
-    for (const std::string& l : form().Memo1.lines) lines << QString::fromStdString(l);
+    for (const std::string& l : form().reportPane.lines) lines << QString::fromStdString(l);
     EXPECT_FALSE(lines.isEmpty());
     EXPECT_EQ(memo->toPlainText(), lines.join('\n'));
 }

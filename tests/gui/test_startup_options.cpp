@@ -47,7 +47,7 @@ TEST(StartupOptionsTest, ParsesTheCommandLine) {
 TEST(StartupOptionsTest, OpensOnTheGivenFilmElseTheSampleElseTheFieldsInitialPath) {
     test::TempDir dir;
     const std::string sample = (dir / "sample").string();
-    const std::string initial = editInfo(Edit::edPath).initialText;
+    const std::string initial = fieldInfo(Field::FilmPath).initialText;
 
     EXPECT_EQ(startupFilmPath(std::nullopt, sample), initial);  // no sample film there yet
     test::writeFrames(sample, {test::solidImage(8, 8, Qt::black)});
@@ -67,17 +67,17 @@ TEST(StartupOptionsTest, MakesTheModelInTheWorkingDirectory) {
     opt.workDir = (dir / "new" / "work").string();
     opt.film = (dir / "clip").string();
     QString message;
-    auto form = makeForm(opt, message);
+    auto form = makeWindowModel(opt, message);
     ASSERT_TRUE(form) << message.toStdString();
     EXPECT_TRUE(fs::is_directory(opt.workDir));
     EXPECT_EQ(form->workDir, fs::path(opt.workDir));
-    EXPECT_EQ(form->text(Edit::edPath), *opt.film);
-    EXPECT_EQ(form->text(Edit::edWAV), "");  // written by the first Apply, at start-up
+    EXPECT_EQ(form->text(Field::FilmPath), *opt.film);
+    EXPECT_EQ(form->text(Field::SoundFile), "");  // written by the first Apply, at start-up
 
     // A working directory that cannot be made.
     test::writeFrames((dir / "file").string(), {test::solidImage(8, 8, Qt::black)});
     opt.workDir = (dir / "file0000.bmp" / "sub").string();
-    EXPECT_FALSE(makeForm(opt, message));
+    EXPECT_FALSE(makeWindowModel(opt, message));
     EXPECT_FALSE(message.isEmpty());
 }
 

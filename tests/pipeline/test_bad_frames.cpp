@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "pipeline/FrameDecode.h"
+#include "image/PictureFile.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -75,7 +75,7 @@ TEST(BadFrames, BrokenAndForeignFiles) {
         {"tall.bmp", false, "too large"},
         {"text.bmp", false, ""},
     };
-    auto form = std::make_unique<MainForm>();
+    auto form = std::make_unique<WindowModel>();
     for (const Case& c : cases) {
         std::string why;
         const bool ok = form->loadFrame((dir / c.file).string(), why);
@@ -96,17 +96,17 @@ TEST(BadFrames, RunStopsCleanlyOnABrokenFrameAndEndsAtAFolder) {
     std::filesystem::create_directory(film + "0002.bmp");
     auto form = startForm(dir.path(), film, true);
     runToEnd(*form);
-    EXPECT_FALSE(form->failed);
-    EXPECT_EQ(form->idealFrames, 2);
+    EXPECT_FALSE(form->failed());
+    EXPECT_EQ(form->converter().counters.idealFrames, 2);
     ASSERT_FALSE(form->notices.empty());
     EXPECT_NE(form->notices.back().text.find("0002.bmp is not a file"), std::string::npos);
 
     writeBytes(film + "0001.bmp", {});
     runToEnd(*form);
-    EXPECT_TRUE(form->failed);
+    EXPECT_TRUE(form->failed());
     EXPECT_FALSE(form->busy);
-    EXPECT_TRUE(form->btStart.enabled);
-    EXPECT_NE(form->Memo1.lines.back().find("0001.bmp: empty file"), std::string::npos);
+    EXPECT_TRUE(form->startButton.enabled);
+    EXPECT_NE(form->reportPane.lines.back().find("0001.bmp: empty file"), std::string::npos);
     // The streams were closed: "bytes" ends with its end marker.
     const auto bytes = readFile(dir / "bytes");
     ASSERT_FALSE(bytes.empty());

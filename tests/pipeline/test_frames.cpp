@@ -8,8 +8,8 @@ using namespace zxreel;
 using namespace zxreel::test;
 
 TEST(FrameFileName, DigitCounts) {
-    auto f = std::make_unique<MainForm>();
-    f->filmPath = "dir/intr";
+    auto f = std::make_unique<WindowModel>();
+    f->settings().filmPath = "dir/intr";
     struct Case { const char* digits; int32_t n; const char* name; };
     const Case cases[] = {
         {"4", 7, "dir/intr0007.bmp"},   {"4", 12345, "dir/intr12345.bmp"}, {"6", 12345, "dir/intr012345.bmp"},
@@ -18,14 +18,14 @@ TEST(FrameFileName, DigitCounts) {
         {"7", 1, ""}, {"04", 1, ""}, {" 4", 1, ""}, {"", 1, ""},
     };
     for (const Case& c : cases) {
-        f->edit(Edit::edCifr).text = c.digits;
+        f->edit(Field::DigitCount).text = c.digits;
         EXPECT_EQ(f->frameFileName(c.n), c.name) << c.digits << " " << c.n;
     }
 }
 
 TEST(LoadFrame, CutsAndPadsWithBlack) {
     TempDir dir;
-    auto f = std::make_unique<MainForm>();
+    auto f = std::make_unique<WindowModel>();
     std::string why;
 
     QImage big(320, 240, QImage::Format_RGB888);
@@ -51,7 +51,7 @@ TEST(LoadFrame, CutsAndPadsWithBlack) {
 
 namespace {
 // Adjusts one cell filled with (b, g, r) and returns the first pixel.
-std::array<int, 3> adjust(MainForm& f, int b, int g, int r) {
+std::array<int, 3> adjust(WindowModel& f, int b, int g, int r) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             uint8_t* p = f.sourceImage.pixel(x, y);
@@ -69,10 +69,10 @@ std::array<int, 3> adjust(MainForm& f, int b, int g, int r) {
 }  // namespace
 
 TEST(ColourAdjust, FactorsAndExamples) {
-    auto f = std::make_unique<MainForm>();
-    f->contrast = 1.5;
-    f->brightness = 0;
-    f->saturation = 1.5;
+    auto f = std::make_unique<WindowModel>();
+    f->settings().contrast = 1.5;
+    f->settings().brightness = 0;
+    f->settings().saturation = 1.5;
     f->computeColourFactors();
     EXPECT_EQ(f->contrastFactor, 384);
     EXPECT_EQ(f->brightnessTerm, -16384);
@@ -89,22 +89,22 @@ TEST(ColourAdjust, FactorsAndExamples) {
     }
     f->offsetR = 0;
 
-    f->contrast = 1;
-    f->saturation = 1;
+    f->settings().contrast = 1;
+    f->settings().saturation = 1;
     EXPECT_EQ(adjust(*f, 10, 200, 30), (std::array<int, 3>{10, 200, 30}));
-    f->saturation = 0;
+    f->settings().saturation = 0;
     EXPECT_EQ(adjust(*f, 10, 200, 30), (std::array<int, 3>{120, 120, 120}));
-    f->saturation = 1;
-    f->brightness = 0.5;
+    f->settings().saturation = 1;
+    f->settings().brightness = 0.5;
     EXPECT_EQ(adjust(*f, 128, 128, 128), (std::array<int, 3>{255, 255, 255}));
 }
 
 TEST(ColourAdjust, ExtremeSettingsStayDefined) {
-    auto f = std::make_unique<MainForm>();
+    auto f = std::make_unique<WindowModel>();
     for (double v : {1e300, -1e300, 1e9, -1e9}) {
-        f->contrast = v;
-        f->brightness = v;
-        f->saturation = v;
+        f->settings().contrast = v;
+        f->settings().brightness = v;
+        f->settings().saturation = v;
         f->offsetB = INT32_MAX;
         f->offsetG = INT32_MIN;
         f->offsetR = 0;

@@ -28,21 +28,21 @@ QRgb green(int n) { return qRgb(0, 27 * (9 - n), 0); }
 class Report : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = std::make_unique<MainForm>();
-        form->workDir = dir.path();
-        form->cb16.checked = false;
+        form = std::make_unique<WindowModel>();
+        form->setWorkDir(dir.path());
+        form->mode16Box.checked = false;
         for (int e = 0; e < 256; ++e) {
             for (int r = 0; r < 8; ++r) form->standards[e][r] = static_cast<uint8_t>(e + 17 * r);
             form->standards[e][8] = 0xee;  // match scratch, never written
         }
         QImage img(80, 80, QImage::Format_RGB888);
         img.fill(QColor::fromRgb(kBackground));
-        form->image1Picture = img;
+        form->standardsView = img;
     }
 
     // Pixel k (0..3) of the mark of standard e, from the top.
     QRgb markPixel(int e, int k) const {
-        return form->image1Picture.pixel(5 * (e / 16) + 4, 5 * (e % 16) + 1 + k);
+        return form->standardsView.pixel(5 * (e / 16) + 4, 5 * (e % 16) + 1 + k);
     }
     bool markIs(int e, QRgb colour) const {
         for (int k = 0; k < 4; ++k)
@@ -51,7 +51,7 @@ protected:
     }
     // Everything but the mark pixels is as it was.
     bool onlyMarksChanged() const {
-        const QImage& img = form->image1Picture;
+        const QImage& img = form->standardsView;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) {
                 const bool mark = x % 5 == 4 && y % 5 != 0;
@@ -61,7 +61,7 @@ protected:
     }
 
     TempDir dir;
-    std::unique_ptr<MainForm> form;
+    std::unique_ptr<WindowModel> form;
 };
 
 }  // namespace
@@ -69,21 +69,21 @@ protected:
 TEST_F(Report, AttributeModeLinesAndBits) {
     const uint8_t rows5[8] = {0x18, 0x3c, 0x7e, 0xff, 0xff, 0x7e, 0x3c, 0x18};
     std::copy(rows5, rows5 + 8, form->standards[5].begin());
-    form->standardUse[5] = 12;
-    form->standardUse[200] = 3;
-    form->holesStat[0] = 7;
-    form->holesStat[255] = 1;
+    form->converter().attributeCoder().standardUse[5] = 12;
+    form->converter().attributeCoder().standardUse[200] = 3;
+    form->converter().attributeCoder().skipRunHistogram[0] = 7;
+    form->converter().attributeCoder().skipRunHistogram[255] = 1;
     form->conversionTime = 11;
     form->fileTime = 12;
     form->componentsTime = 13;
     form->visualTime = 14;
     form->briTime = 15;
     form->pixTime = 16;
-    const uint64_t version = form->image1Version;
+    const uint64_t version = form->standardsViewVersion;
 
     form->runReport();
 
-    const auto& lines = form->Memo1.lines;
+    const auto& lines = form->reportPane.lines;
     ASSERT_EQ(lines.size(), 521u);
     EXPECT_EQ(lines[0], "0:0=00,11,22,33,44,55,66,77");
     EXPECT_EQ(lines[5], "5:12=18,3c,7e,ff,ff,7e,3c,18");
@@ -109,26 +109,26 @@ TEST_F(Report, AttributeModeLinesAndBits) {
     EXPECT_TRUE(markIs(200, green(3)));
     EXPECT_TRUE(markIs(0, green(0)));
     EXPECT_TRUE(onlyMarksChanged());
-    EXPECT_GT(form->image1Version, version);
+    EXPECT_GT(form->standardsViewVersion, version);
 }
 
 // With 100000 uses in all, a share below 0.0001 is rare (azure) and so is a
 // use count of 8 or less (green over it); each condition counts once.
 TEST_F(Report, RareSharesAndFewUses) {
-    form->standardUse.fill(395);
-    form->standardUse[20] = 9;   // share 0.00009: azure, counts once
-    form->standardUse[21] = 8;   // share 0.00008: azure, then green, counts twice
-    form->standardUse[22] = 10;  // share 0.0001: not rare
-    form->standardUse[23] = 1;   // azure, then green, counts twice
+    form->converter().attributeCoder().standardUse.fill(395);
+    form->converter().attributeCoder().standardUse[20] = 9;   // share 0.00009: azure, counts once
+    form->converter().attributeCoder().standardUse[21] = 8;   // share 0.00008: azure, then green, counts twice
+    form->converter().attributeCoder().standardUse[22] = 10;  // share 0.0001: not rare
+    form->converter().attributeCoder().standardUse[23] = 1;   // azure, then green, counts twice
     int64_t sum = 0;
-    for (int64_t n : form->standardUse) sum += n;
-    form->standardUse[0] += 100000 - sum;
+    for (int64_t n : form->converter().attributeCoder().standardUse) sum += n;
+    form->converter().attributeCoder().standardUse[0] += 100000 - sum;
 
     form->runReport();
 
-    EXPECT_EQ(form->Memo1.lines[256], "used standards: 256");
-    EXPECT_EQ(form->Memo1.lines[257], ">4 times used standards: 255");
-    EXPECT_EQ(form->Memo1.lines[258], "<0.1% used standards: 5");
+    EXPECT_EQ(form->reportPane.lines[256], "used standards: 256");
+    EXPECT_EQ(form->reportPane.lines[257], ">4 times used standards: 255");
+    EXPECT_EQ(form->reportPane.lines[258], "<0.1% used standards: 5");
     EXPECT_TRUE(markIs(20, kAzure));
     EXPECT_TRUE(markIs(21, green(8)));
     EXPECT_TRUE(markIs(22, kBlack));
@@ -141,37 +141,37 @@ TEST_F(Report, RareSharesAndFewUses) {
 // every standard rare. A later report draws every mark afresh.
 TEST_F(Report, NothingSentThenEverythingUsed) {
     form->runReport();
-    EXPECT_EQ(form->Memo1.lines[256], "used standards: 0");
-    EXPECT_EQ(form->Memo1.lines[257], ">4 times used standards: 0");
-    EXPECT_EQ(form->Memo1.lines[258], "<0.1% used standards: 256");
+    EXPECT_EQ(form->reportPane.lines[256], "used standards: 0");
+    EXPECT_EQ(form->reportPane.lines[257], ">4 times used standards: 0");
+    EXPECT_EQ(form->reportPane.lines[258], "<0.1% used standards: 256");
     for (int e = 0; e < 256; ++e) ASSERT_TRUE(markIs(e, green(0))) << e;
     EXPECT_TRUE(onlyMarksChanged());
 
-    form->Memo1.clear();
-    form->standardUse.fill(1000);
+    form->reportPane.clear();
+    form->converter().attributeCoder().standardUse.fill(1000);
     form->runReport();
-    EXPECT_EQ(form->Memo1.lines[258], "<0.1% used standards: 0");
+    EXPECT_EQ(form->reportPane.lines[258], "<0.1% used standards: 0");
     for (int e = 0; e < 256; ++e) ASSERT_TRUE(markIs(e, kBlack)) << e;
 }
 
 TEST_F(Report, SixteenColourModeHasNoStandardsPart) {
-    form->cb16.checked = true;
-    form->standardUse[3] = 50;
+    form->mode16Box.checked = true;
+    form->converter().attributeCoder().standardUse[3] = 50;
     form->pixTime = 9;
-    const QImage before = form->image1Picture;
-    const uint64_t version = form->image1Version;
+    const QImage before = form->standardsView;
+    const uint64_t version = form->standardsViewVersion;
 
     form->runReport();
 
-    const auto& lines = form->Memo1.lines;
+    const auto& lines = form->reportPane.lines;
     ASSERT_EQ(lines.size(), 262u);
     EXPECT_EQ(lines[0], "conversiontime=0");
     EXPECT_EQ(lines[5], "pixtime=9");
     EXPECT_EQ(lines[6], "holesstat[0]=0");
     EXPECT_EQ(lines[261], "holesstat[255]=0");
     EXPECT_FALSE(fs::exists(dir / "bits"));
-    EXPECT_EQ(form->image1Picture, before);
-    EXPECT_EQ(form->image1Version, version);
+    EXPECT_EQ(form->standardsView, before);
+    EXPECT_EQ(form->standardsViewVersion, version);
 }
 
 // A standards picture smaller than the 80 x 80 grid, or none at all, or one
@@ -193,15 +193,15 @@ TEST_F(Report, PictureOfAnySizeOrFormat) {
         [](QtMsgType, const QMessageLogContext&, const QString& m) { qtMessages.push_back(m.toStdString()); });
     for (const Case& c : cases) {
         qtMessages.clear();
-        form->Memo1.clear();
-        form->image1Picture = c.picture;
+        form->reportPane.clear();
+        form->standardsView = c.picture;
         form->runReport();
-        EXPECT_EQ(form->Memo1.lines.size(), 521u) << c.what;
+        EXPECT_EQ(form->reportPane.lines.size(), 521u) << c.what;
         EXPECT_TRUE(qtMessages.empty()) << c.what << ": " << qtMessages.front();
-        EXPECT_EQ(form->image1Picture.size(), c.picture.size()) << c.what;
+        EXPECT_EQ(form->standardsView.size(), c.picture.size()) << c.what;
         if (c.marked) {
-            EXPECT_EQ(form->image1Picture.pixel(4, 1), green(0)) << c.what;
-            EXPECT_EQ(form->image1Picture.pixel(3, 1), kBackground) << c.what;
+            EXPECT_EQ(form->standardsView.pixel(4, 1), green(0)) << c.what;
+            EXPECT_EQ(form->standardsView.pixel(3, 1), kBackground) << c.what;
         }
     }
     qInstallMessageHandler(old);
@@ -209,13 +209,13 @@ TEST_F(Report, PictureOfAnySizeOrFormat) {
 
 TEST_F(Report, BitsThatCannotBeCreatedLeaveTheReport) {
     std::ofstream(dir / "plain") << "x";
-    form->workDir = dir / "plain" / "sub";
+    form->setWorkDir(dir / "plain" / "sub");
     form->runReport();
-    EXPECT_EQ(form->Memo1.lines.size(), 521u + 1);  // the warning first
+    EXPECT_EQ(form->reportPane.lines.size(), 521u + 1);  // the warning first
     ASSERT_EQ(form->notices.size(), 1u);
     EXPECT_EQ(form->notices[0].kind, Notice::Warning);
     EXPECT_NE(form->notices[0].text.find((dir / "plain" / "sub" / "bits").string()), std::string::npos);
-    EXPECT_FALSE(form->failed);
+    EXPECT_FALSE(form->failed());
     EXPECT_TRUE(markIs(0, green(0)));
 }
 
@@ -225,24 +225,24 @@ TEST_F(Report, SecondRunKeepsUseCountsButNotHistogram) {
     const std::vector<int16_t> samples(200, 0);
     const std::string wav = (dir / "s.wav").string();
     ASSERT_TRUE(writeWav16Stereo(wav, samples.data(), samples.size() / 2));
-    form->presetText(Edit::edWAV, wav);
+    form->presetText(Field::SoundFile, wav);
 
-    form->btStartClick();
-    form->standardUse[7] += 3;
-    form->holesStat[2] = 5;
-    form->btStartClick();
-    ASSERT_EQ(form->Memo1.lines.size(), 521u);
-    EXPECT_EQ(form->Memo1.lines[7], "7:3=07,18,29,3a,4b,5c,6d,7e");
-    EXPECT_EQ(form->Memo1.lines[265 + 2], "holesstat[2]=5");
+    form->startOrStop();
+    form->converter().attributeCoder().standardUse[7] += 3;
+    form->converter().attributeCoder().skipRunHistogram[2] = 5;
+    form->startOrStop();
+    ASSERT_EQ(form->reportPane.lines.size(), 521u);
+    EXPECT_EQ(form->reportPane.lines[7], "7:3=07,18,29,3a,4b,5c,6d,7e");
+    EXPECT_EQ(form->reportPane.lines[265 + 2], "holesstat[2]=5");
 
-    form->btStartClick();
-    form->standardUse[7] += 2;
-    form->holesStat[4] = 1;
-    form->btStartClick();
-    ASSERT_EQ(form->Memo1.lines.size(), 521u);
-    EXPECT_EQ(form->Memo1.lines[7], "7:5=07,18,29,3a,4b,5c,6d,7e");
-    EXPECT_EQ(form->Memo1.lines[265 + 2], "holesstat[2]=0");
-    EXPECT_EQ(form->Memo1.lines[265 + 4], "holesstat[4]=1");
+    form->startOrStop();
+    form->converter().attributeCoder().standardUse[7] += 2;
+    form->converter().attributeCoder().skipRunHistogram[4] = 1;
+    form->startOrStop();
+    ASSERT_EQ(form->reportPane.lines.size(), 521u);
+    EXPECT_EQ(form->reportPane.lines[7], "7:5=07,18,29,3a,4b,5c,6d,7e");
+    EXPECT_EQ(form->reportPane.lines[265 + 2], "holesstat[2]=0");
+    EXPECT_EQ(form->reportPane.lines[265 + 4], "holesstat[4]=1");
 }
 
 TEST_F(Report, FilesForTheBatchConverter) {
@@ -252,7 +252,7 @@ TEST_F(Report, FilesForTheBatchConverter) {
     std::ifstream in(dir / "report.txt");
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
-    EXPECT_EQ(lines, form->Memo1.lines);
+    EXPECT_EQ(lines, form->reportPane.lines);
     const QImage png(QString::fromStdString((dir / "standards.png").string()));
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.pixel(4, 1), green(0));
@@ -260,7 +260,7 @@ TEST_F(Report, FilesForTheBatchConverter) {
 
     // 16-colour mode marks nothing, so there is no picture to write.
     fs::remove(dir / "standards.png");
-    form->cb16.checked = true;
+    form->mode16Box.checked = true;
     ASSERT_TRUE(writeReportFiles(*form, dir.path(), err)) << err;
     EXPECT_FALSE(fs::exists(dir / "standards.png"));
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "streams/SoundResampler.h"
+#include "sound/SoundResampler.h"
 
 namespace zxreel::test {
 

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<MainForm> formIn(const fs::path& dir, const std::string& wav = "") {
-    auto form = std::make_unique<MainForm>();
-    form->workDir = dir;
-    form->presetText(Edit::edWAV, wav);
+std::unique_ptr<WindowModel> formIn(const fs::path& dir, const std::string& wav = "") {
+    auto form = std::make_unique<WindowModel>();
+    form->setWorkDir(dir);
+    form->presetText(Field::SoundFile, wav);
     return form;
 }
 
@@ -37,8 +37,8 @@ std::string writeTwoLevelWav(const TempDir& dir) {
     return path;
 }
 
-int countLinesWith(const MainForm& form, const std::string& part) {
-    return static_cast<int>(std::count_if(form.Memo1.lines.begin(), form.Memo1.lines.end(),
+int countLinesWith(const WindowModel& form, const std::string& part) {
+    return static_cast<int>(std::count_if(form.reportPane.lines.begin(), form.reportPane.lines.end(),
                                           [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
@@ -52,11 +52,11 @@ TEST(StreamFraming, SoundBlockOnlyAtMultiplesOf16384) {
     auto form = formIn(dir.path());
     for (const Case& c : cases) {
         form->frameBufferLen = 0;
-        form->streamBytes = c.streamBytes;
+        form->converter().streams().streamBytes() = c.streamBytes;
         form->soundBlockRule();
         const int added = c.block ? 2048 : 0;
         EXPECT_EQ(form->frameBufferLen, added) << c.streamBytes;
-        EXPECT_EQ(form->streamBytes, c.streamBytes + added) << c.streamBytes;
+        EXPECT_EQ(form->converter().streams().streamBytes(), c.streamBytes + added) << c.streamBytes;
         EXPECT_TRUE(std::all_of(form->frameBuffer.begin(), form->frameBuffer.begin() + added,
                                 [](uint8_t b) { return b == 128; }));
     }
@@ -71,11 +71,11 @@ TEST(StreamFraming, FillerCompletesA2048ByteBlock) {
     form->lastCellValue = 0x5a;
     for (const Case& c : cases) {
         form->frameBufferLen = 0;
-        form->streamBytes = c.streamBytes;
+        form->converter().streams().streamBytes() = c.streamBytes;
         form->fillerRule();
         EXPECT_EQ(form->frameBufferLen, c.filler ? 14 : 0) << c.streamBytes;
         if (c.filler) {
-            EXPECT_EQ(form->streamBytes % 2048, 0) << c.streamBytes;
+            EXPECT_EQ(form->converter().streams().streamBytes() % 2048, 0) << c.streamBytes;
             EXPECT_TRUE(std::all_of(form->frameBuffer.begin(), form->frameBuffer.begin() + 14,
                                     [](uint8_t b) { return b == 0x5a; }));
         }
@@ -101,7 +101,7 @@ TEST(StreamFraming, ClosedBytesEndWithMarker) {
         for (int i = 0; i < c.attrBytes; ++i) form->putAttrByte(1);
         for (int i = 0; i < c.standBytes; ++i) form->putStandByte(2);
         form->closefiles();
-        EXPECT_FALSE(form->failed);
+        EXPECT_FALSE(form->failed());
 
         const auto bytes = readFile(dir / "bytes");
         const size_t expected = c.frameBytes + (c.soundBlock ? 2048 : 0) + 1;
@@ -124,11 +124,11 @@ TEST(StreamFraming, RunWithMissingFirstFrame) {
         const std::string wav = writeTwoLevelWav(dir);
         // Start-up names the sound after the film: film.wav, with no frames.
         auto form = zxreel::test::startForm(dir.path(), (dir / "film").string(), mode16);
-        ASSERT_EQ(form->text(Edit::edWAV), wav);
+        ASSERT_EQ(form->text(Field::SoundFile), wav);
         form->preview();
         EXPECT_EQ(readFile(dir / "bytes").size(), 2049u);
         EXPECT_EQ(zxreel::test::runToEnd(*form, 10), 1);
-        EXPECT_FALSE(form->failed) << form->failure;
+        EXPECT_FALSE(form->failed()) << form->failure();
 
         const auto bytes = readFile(dir / "bytes");
         ASSERT_EQ(bytes.size(), 2049u) << mode16;
@@ -169,11 +169,11 @@ TEST(OutputFailure, CreateOrWriteErrorFailsOnce) {
         }
         form->closefiles();
 
-        EXPECT_TRUE(form->failed) << c.what;
-        EXPECT_EQ(form->streamBytes, 30000 + 2048 * (30000 % 16384 == 0) + 1) << c.what;
+        EXPECT_TRUE(form->failed()) << c.what;
+        EXPECT_EQ(form->converter().streams().streamBytes(), 30000 + 2048 * (30000 % 16384 == 0) + 1) << c.what;
         const std::string path = (work / c.file).lexically_normal().string();
-        EXPECT_EQ(form->failure.rfind(std::string(c.message) + " " + path + ": ", 0), 0u)
-            << c.what << ": " << form->failure;
+        EXPECT_EQ(form->failure().rfind(std::string(c.message) + " " + path + ": ", 0), 0u)
+            << c.what << ": " << form->failure();
         EXPECT_EQ(std::count_if(form->notices.begin(), form->notices.end(),
                                 [](const Notice& n) { return n.kind == Notice::Error; }),
                   1)
@@ -194,12 +194,12 @@ TEST(OutputFailure, RunStopsAndConverterFails) {
     fs::create_symlink("/dev/full", dir / "out" / "bytes");
 
     auto form = zxreel::test::startForm(dir / "out", (dir / "film").string(), false);
-    EXPECT_TRUE(form->failed);  // the preview at start-up
-    form->btStartClick();
-    for (int i = 0; i < 10 && form->Timer1.enabled; ++i) form->Timer1Timer();
-    EXPECT_FALSE(form->Timer1.enabled);
-    EXPECT_TRUE(form->failed);
-    EXPECT_EQ(form->Memo1.lines.back(), "run stopped: " + form->failure);
+    EXPECT_TRUE(form->failed());  // the preview at start-up
+    form->startOrStop();
+    for (int i = 0; i < 10 && form->timer.enabled; ++i) form->tick();
+    EXPECT_FALSE(form->timer.enabled);
+    EXPECT_TRUE(form->failed());
+    EXPECT_EQ(form->reportPane.lines.back(), "run stopped: " + form->failure());
 
     ConvertOptions opt;
     opt.workDir = (dir / "out").string();
@@ -227,22 +227,22 @@ TEST(SoundNotice, OncePerNameAndRun) {
     EXPECT_EQ(countLinesWith(*form, "silence"), 1);
     EXPECT_NE(form->notices[0].text.find((dir / "missing.wav").string()), std::string::npos);
 
-    form->btStartClick();  // Start clears the pane
+    form->startOrStop();  // Start clears the pane
     EXPECT_EQ(countLinesWith(*form, "silence"), 1);
-    form->btStartClick();
+    form->startOrStop();
     EXPECT_EQ(warnings(), 1);
 
-    form->presetText(Edit::edWAV, (dir / "other.wav").string());
+    form->presetText(Field::SoundFile, (dir / "other.wav").string());
     form->preview();
     EXPECT_EQ(warnings(), 2);
 
-    form->presetText(Edit::edWAV, writeTwoLevelWav(dir));
+    form->presetText(Field::SoundFile, writeTwoLevelWav(dir));
     form->preview();
     EXPECT_EQ(warnings(), 2);
-    EXPECT_FALSE(form->failed);
+    EXPECT_FALSE(form->failed());
 
     // Unreadable again after a readable one: told again.
-    form->presetText(Edit::edWAV, (dir / "other.wav").string());
+    form->presetText(Field::SoundFile, (dir / "other.wav").string());
     form->preview();
     EXPECT_EQ(warnings(), 3);
 }

@@ -12,8 +12,8 @@
 #include <limits>
 #include <numbers>
 
-#include "streams/SoundResampler.h"
-#include "streams/SoundSource.h"
+#include "sound/SoundResampler.h"
+#include "sound/SoundSource.h"
 #include "tests/streams/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "tools/SampleFilm.h"

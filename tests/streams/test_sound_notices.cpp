@@ -14,20 +14,20 @@ using namespace zxreel::test;
 
 namespace {
 
-std::unique_ptr<MainForm> formIn(const std::filesystem::path& dir, const std::string& wav) {
-    auto form = std::make_unique<MainForm>();
-    form->workDir = dir;
-    form->presetText(Edit::edWAV, wav);
+std::unique_ptr<WindowModel> formIn(const std::filesystem::path& dir, const std::string& wav) {
+    auto form = std::make_unique<WindowModel>();
+    form->setWorkDir(dir);
+    form->presetText(Field::SoundFile, wav);
     return form;
 }
 
-long warnings(const MainForm& form) {
+long warnings(const WindowModel& form) {
     return std::count_if(form.notices.begin(), form.notices.end(),
                          [](const Notice& n) { return n.kind == Notice::Warning; });
 }
 
-long paneLinesWith(const MainForm& form, const std::string& part) {
-    return std::count_if(form.Memo1.lines.begin(), form.Memo1.lines.end(),
+long paneLinesWith(const WindowModel& form, const std::string& part) {
+    return std::count_if(form.reportPane.lines.begin(), form.reportPane.lines.end(),
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
@@ -53,7 +53,7 @@ TEST(SoundNotice, OncePerNameAndFinding) {
     EXPECT_EQ(form->notices[0].text, "sound file " + path +
                                          " (22050 Hz, mono, Unsigned 8 bit PCM, WAV (Microsoft)) is converted to "
                                          "44100 Hz, stereo, 16 bit");
-    form->btStartClick();  // Start clears the pane
+    form->startOrStop();  // Start clears the pane
     EXPECT_EQ(paneLinesWith(*form, "is converted"), 1);
     EXPECT_EQ(warnings(*form), 1);
 
@@ -72,7 +72,7 @@ TEST(SoundNotice, OncePerNameAndFinding) {
     form->preview();
     EXPECT_EQ(warnings(*form), 3);
     EXPECT_EQ(form->notices.back().text, "sound file " + path + " not found: the sound will be silence");
-    EXPECT_FALSE(form->failed);
+    EXPECT_FALSE(form->failed());
 }
 
 // The sound block at close carries the converted sound, not noise.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "streams/SoundResampler.h"
+#include "sound/SoundResampler.h"
 #include "tests/support/TestSupport.h"
 #include "tools/SampleFilm.h"
 

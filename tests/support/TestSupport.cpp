@@ -54,22 +54,22 @@ std::vector<uint8_t> readFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::unique_ptr<MainForm> startForm(const std::filesystem::path& dir, const std::string& filmPrefix, bool mode16,
-                                    const std::vector<std::pair<Edit, std::string>>& texts) {
-    auto form = std::make_unique<MainForm>();
-    form->workDir = dir;
-    form->presetText(Edit::edPath, filmPrefix);
+std::unique_ptr<WindowModel> startForm(const std::filesystem::path& dir, const std::string& filmPrefix, bool mode16,
+                                    const std::vector<std::pair<Field, std::string>>& texts) {
+    auto form = std::make_unique<WindowModel>();
+    form->setWorkDir(dir);
+    form->presetText(Field::FilmPath, filmPrefix);
     for (const auto& [e, t] : texts) form->presetText(e, t);
-    form->cb16.checked = mode16;
-    form->FormCreate();
+    form->mode16Box.checked = mode16;
+    form->startUp();
     return form;
 }
 
-int runToEnd(MainForm& form, int maxTicks) {
-    form.btStartClick();
+int runToEnd(WindowModel& form, int maxTicks) {
+    form.startOrStop();
     int ticks = 0;
-    while (form.Timer1.enabled && ticks < maxTicks) {
-        form.Timer1Timer();
+    while (form.timer.enabled && ticks < maxTicks) {
+        form.tick();
         ++ticks;
     }
     return ticks;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "app/WindowModel.h"
 
 namespace zxreel::test {
 
@@ -37,10 +37,10 @@ std::vector<uint8_t> readFile(const std::filesystem::path& p);
 
 // A form whose working folder is `dir`, film at `filmPrefix`, with the given
 // field texts preset, after start-up.
-std::unique_ptr<MainForm> startForm(const std::filesystem::path& dir, const std::string& filmPrefix,
-                                    bool mode16, const std::vector<std::pair<Edit, std::string>>& texts = {});
+std::unique_ptr<WindowModel> startForm(const std::filesystem::path& dir, const std::string& filmPrefix,
+                                    bool mode16, const std::vector<std::pair<Field, std::string>>& texts = {});
 
 // Start, timer ticks until the run stops; returns the number of ticks.
-int runToEnd(MainForm& form, int maxTicks = 100000);
+int runToEnd(WindowModel& form, int maxTicks = 100000);
 
 }  // namespace zxreel::test

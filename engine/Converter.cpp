@@ -1,0 +1,233 @@
+// One frame through the converter: settings, loading, the two cell passes,
+// the end of the pass by mode, counters, previews and status lines, and the
+// frame's part of "bytes".
+#include "engine/Converter.h"
+
+#include <cstdio>
+
+#include "engine/CellPasses.h"
+#include "engine/ParallelDriver.h"
+#include "image/ColourAdjust.h"
+#include "report/RunReport.h"
+#include "sound/SoundSource.h"
+
+namespace zxreel {
+
+namespace {
+// General number format: at most 15 significant digits, no trailing zeros.
+std::string generalFormat(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+}  // namespace
+
+class Converter::SoundAdapter : public SoundFeed {
+public:
+    explicit SoundAdapter(SoundResampler& sound) : sound_(sound) {}
+    uint8_t nextSoundByte() override { return sound_.nextSoundByte(); }
+
+private:
+    SoundResampler& sound_;
+};
+
+Converter::Converter(std::filesystem::path workDir, ConverterOptions options)
+    : workDir_(std::move(workDir)),
+      options_(options),
+      frames_(std::make_unique<FrameFiles>()),
+      screen_(std::make_unique<ScreenModel>()),
+      attr_(std::make_unique<AttributeCoder>()),
+      col16_(std::make_unique<Col16Coder>()),
+      soundFeed_(std::make_unique<SoundAdapter>(sound_)) {
+    // The source preview starts white, like every new picture.
+    sourcePreview_.picture.fill(255, 255, 255);
+}
+
+Converter::~Converter() { sound_.close(); }
+
+void Converter::setFrameSource(std::unique_ptr<FrameSource> source) {
+    frames_ = source ? std::move(source) : std::make_unique<FrameFiles>();
+}
+
+void Converter::warn(std::string text) {
+    if (notices_) notices_({Notice::Warning, std::move(text)});
+}
+
+void Converter::fail(std::string text) {
+    if (failed_) return;  // the first error is the one that stopped the work
+    failed_ = true;
+    failure_ = text;
+    if (notices_) notices_({Notice::Error, std::move(text)});
+}
+
+void Converter::clearFailure() {
+    failed_ = false;
+    failure_.clear();
+}
+
+void Converter::checkWriter() {
+    const std::string& e = writer_.error();
+    if (!e.empty() && e != writerErrorSeen_) {
+        writerErrorSeen_ = e;
+        fail(e);
+    }
+}
+
+void Converter::loadTables() {
+    std::vector<std::string> warnings;
+    const CodeTable codeTable = loadCodeTable(workDir_, warnings);
+    standardsPicture_ = loadStandardsPicture(workDir_, warnings);
+    attr_->setTables(codeTable, standardsPicture_);
+    for (std::string& w : warnings) warn(std::move(w));
+}
+
+void Converter::openSound(const std::string& soundFile) {
+    sound_.open(soundFile);
+    soundNotice_ = ::zxreel::soundNotice(soundFile, sound_.fileInfo());
+}
+
+void Converter::openStreams(bool inMemory) {
+    writerErrorSeen_.clear();
+    streamsInMemory_ = inMemory;
+    if (inMemory) writer_.openInMemory(soundFeed_.get());
+    else writer_.openFiles(workDir_, soundFeed_.get());
+    checkWriter();
+}
+
+void Converter::closeStreams(const StreamSettings& description) {
+    writer_.close();
+    sound_.close();
+    checkWriter();
+    if (streamsInMemory_) return;
+    // What a reader of the streams needs to know that they do not say.
+    std::string err;
+    if (!writeStreamSettings(workDir_, description, err)) fail(err);
+}
+
+void Converter::resetRun(int32_t firstFrame) {
+    screen_->markNeverSent(settings.window);
+    counters.idealFrames = 0;
+    counters.outputFrames = 0;
+    currentFrame = firstFrame;
+    counters.charsSent = 0;
+    counters.standardsSent = 0;
+}
+
+void Converter::clearRunTotals() {
+    attr_->skipRunHistogram.fill(0);
+    times = RunTimes{};
+}
+
+void Converter::convertFrame(const FrameSettings& frame) {
+    const int64_t start = clockMs();
+    writer_.startFrame();
+    col16_->beginFrame();
+    int64_t markA = clockMs();
+    const FrameLookup found = frames_->find(currentFrame, settings, frame);
+    times.visual += clockMs() - markA;
+
+    if (found.status != FrameLookup::Found) {
+        frameFound_ = false;
+        if (found.status == FrameLookup::NotAFile) warn(found.name + " is not a file: treated as a missing frame");
+    } else {
+        markA = clockMs();
+        std::string why;
+        if (!frames_->load(currentFrame, found, screen_->source, why)) {
+            // The frame cannot be converted: stop cleanly with the reason.
+            fail("frame file " + found.name + ": " + why);
+            frameFound_ = false;
+            writer_.startFrame();
+            writer_.flushFrame();
+            checkWriter();
+            return;
+        }
+        if (frame.updatePreviews) {
+            sourcePreview_.picture = screen_->source;
+            sourcePreview_.present = true;
+            ++sourcePreview_.version;
+        }
+        times.visual += clockMs() - markA;
+
+        const ColourFactors factors = colourFactors(settings.contrast, settings.brightness, settings.saturation);
+        FrameJob job{*screen_,
+                     settings,
+                     frame,
+                     makeAdjustParams(factors.contrast, factors.brightness, factors.saturation, frame.offsetB,
+                                      frame.offsetG, frame.offsetR),
+                     *attr_,
+                     *col16_,
+                     writer_,
+                     counters,
+                     times};
+        if (!frame.mode16) attr_->beginFrame(frame);
+        int64_t markB;
+        if (options_.driver == ConverterOptions::Driver::Serial) {
+            markB = runPassesSerially(job);
+        } else {
+            if (!parallel_) parallel_ = std::make_unique<ParallelDriver>(options_.threads);
+            markB = parallel_->runPasses(job);
+        }
+
+        // The end of the pass by mode.
+        if (!frame.mode16) {
+            attr_->closeFrameRun(writer_);
+        } else {
+            col16_->adaptLevels(settings.levels, settings.levelFields, frame.maxChrs, counters, levelCap_, notices_);
+            col16_->writeChanges(frame.maxChrs, *screen_, writer_, counters);
+        }
+        times.file += clockMs() - markB;
+
+        if (!frame.mode16) {
+            if (frame.updatePreviews) {
+                screenPreview_.picture = screen_->screen();
+                screenPreview_.present = true;
+                ++screenPreview_.version;
+            }
+            ++counters.idealFrames;
+            ++counters.outputFrames;
+        } else {
+            const int64_t mark = clockMs();
+            // The preview shows the screen just finished.
+            const bool writing = col16_->writtenCount() > 0;
+            if (writing && frame.updatePreviews) {
+                screenPreview_.picture = screen_->screen();
+                screenPreview_.present = true;
+                ++screenPreview_.version;
+            }
+            col16_->finishFrame(*screen_, counters);
+            if (writing) times.visual += clockMs() - mark;
+        }
+
+        if (counters.outputFrames > 0) {
+            markA = clockMs();
+            if (frame.updatePreviews) {
+                status_.bytes = "bytes total=" + std::to_string(writer_.streamBytes());
+                status_.cellsPerFrame =
+                    "chrs/idealframe=" + generalFormat(static_cast<double>(counters.charsSent) /
+                                                       static_cast<double>(counters.idealFrames));
+            }
+            status_.frames = "frames=" + std::to_string(counters.outputFrames) + "(frame #" +
+                             std::to_string(currentFrame) + ")";
+            times.visual += clockMs() - markA;
+        }
+        frameFound_ = true;
+    }
+
+    markA = clockMs();
+    writer_.flushFrame();
+    times.file += clockMs() - markA;
+    times.conversion += clockMs() - start;
+    checkWriter();
+}
+
+std::vector<std::string> Converter::runReport(bool attributeMode, QImage& standardsView) {
+    std::vector<std::string> lines;
+    if (attributeMode) {
+        std::string err;
+        if (!writeBitsFile(workDir_, attr_->standards(), err)) warn(err + " (the standard set is not saved)");
+    }
+    RunReportInput in{attributeMode, attr_->standards(), attr_->standardUse, attr_->skipRunHistogram, times};
+    return runReportLines(in, standardsView);
+}
+
+}  // namespace zxreel

@@ -1,0 +1,158 @@
+#pragma once
+// The converter: the engine under the window and the batch converter. It
+// owns the state of a run (the screen model, both coders, the streams, the
+// counters and time totals) and converts one frame at a time from the
+// settings it holds and the frame settings it is given. What it has to say
+// leaves through the notice sink.
+//
+// A run:     openSound, openStreams, resetRun, then convertFrame for frame
+//            after frame (advancing currentFrame) until a frame is not
+//            found, then closeStreams and runReport.
+// A preview: openSound, openStreams, resetRun, convertFrame, closeStreams.
+#include <QImage>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "attrmode/AttributeCoder.h"
+#include "coding/Notices.h"
+#include "coding/RunState.h"
+#include "coding/ScreenModel.h"
+#include "coding/Settings.h"
+#include "col16/Col16Coder.h"
+#include "engine/FrameSource.h"
+#include "format/StreamSettings.h"
+#include "sound/SoundResampler.h"
+#include "streams/StreamWriter.h"
+
+namespace zxreel {
+
+class ParallelDriver;
+
+struct ConverterOptions {
+    enum class Driver {
+        Parallel,  // two threads where the machine has them, with caches
+        Serial,    // cell by cell on one thread: the plain form
+    };
+    Driver driver = Driver::Parallel;
+    int threads = 0;  // for the parallel driver: 1 or 2, 0 for what the machine has
+};
+
+class Converter {
+public:
+    explicit Converter(std::filesystem::path workDir = ".", ConverterOptions options = {});
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Where the tables are read from and the streams written to.
+    const std::filesystem::path& workDir() const { return workDir_; }
+    void setWorkDir(std::filesystem::path dir) { workDir_ = std::move(dir); }
+
+    void setNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
+    // Asked when the 16-colour budget doubles an error level.
+    void setLevelCapHook(LevelCapHook hook) { levelCap_ = std::move(hook); }
+    // Where frames come from; numbered BMP files until told otherwise.
+    void setFrameSource(std::unique_ptr<FrameSource> source);
+    FrameSource& frameSource() { return *frames_; }
+
+    // Start-up: the pattern-code table and the standard characters, from the
+    // working folder or the bundled ones (with a warning).
+    void loadTables();
+    // The standards picture as loaded.
+    const QImage& standardsPicture() const { return standardsPicture_; }
+
+    // The settings as the fields last gave them. The 16-colour budget changes
+    // the error levels in place.
+    CodingSettings settings;
+
+    // ---- Streams ---------------------------------------------------------------
+    // Opens the sound file and rewinds the sound. soundNotice() then holds
+    // what is worth telling about it ("" when nothing is).
+    void openSound(const std::string& soundFile);
+    const std::string& soundNotice() const { return soundNotice_; }
+    // Creates the streams in the working folder, or keeps them in memory.
+    void openStreams(bool inMemory = false);
+    // Finishes and closes the streams. Streams written to the working folder
+    // get `description` beside them (zxreel-stream.txt).
+    void closeStreams(const StreamSettings& description);
+    const StreamWriter& streams() const { return writer_; }
+
+    // ---- Run control -------------------------------------------------------------
+    // A new run or preview starting at `firstFrame`.
+    void resetRun(int32_t firstFrame);
+    // Start: the skip-run histogram and the time totals begin again.
+    void clearRunTotals();
+    // Converts frame `currentFrame`; frameFound() tells whether it was there.
+    void convertFrame(const FrameSettings& frame);
+    int32_t currentFrame = 0;
+    bool frameFound() const { return frameFound_; }
+
+    // An error that stops the run or preview in progress (the first one).
+    bool failed() const { return failed_; }
+    const std::string& failure() const { return failure_; }
+    void clearFailure();
+    void fail(std::string text);
+
+    RunCounters counters;
+    RunTimes times;
+
+    // ---- What the window shows ---------------------------------------------------
+    struct Preview {
+        Picture picture;
+        bool present = false;
+        uint64_t version = 0;  // changes whenever the picture does
+    };
+    // The frame as loaded, and the screen being drawn at the end of the frame
+    // (in 16-colour mode, the screen just finished), when previews are on.
+    const Preview& sourcePreview() const { return sourcePreview_; }
+    const Preview& screenPreview() const { return screenPreview_; }
+    // The three status lines.
+    struct StatusLines {
+        std::string bytes = "0", cellsPerFrame = "0", frames = "0";
+    };
+    const StatusLines& status() const { return status_; }
+
+    // ---- Report ------------------------------------------------------------------
+    // The run report's lines. In attribute mode it also writes the standard
+    // set to "bits" in the working folder and marks the standards' use on
+    // `standardsView`.
+    std::vector<std::string> runReport(bool attributeMode, QImage& standardsView);
+
+    // ---- Parts, for tests and tools ------------------------------------------------
+    ScreenModel& screenModel() { return *screen_; }
+    AttributeCoder& attributeCoder() { return *attr_; }
+    Col16Coder& col16Coder() { return *col16_; }
+    SoundResampler& sound() { return sound_; }
+
+private:
+    class SoundAdapter;
+    void warn(std::string text);
+    void checkWriter();
+
+    std::filesystem::path workDir_;
+    ConverterOptions options_;
+    NoticeSink notices_;
+    LevelCapHook levelCap_;
+    std::unique_ptr<FrameSource> frames_;
+    std::unique_ptr<ScreenModel> screen_;
+    std::unique_ptr<AttributeCoder> attr_;
+    std::unique_ptr<Col16Coder> col16_;
+    std::unique_ptr<ParallelDriver> parallel_;
+    std::unique_ptr<SoundAdapter> soundFeed_;
+    SoundResampler sound_;
+    StreamWriter writer_;
+    QImage standardsPicture_;
+    std::string soundNotice_;
+    bool streamsInMemory_ = false;
+    bool frameFound_ = false;
+    bool failed_ = false;
+    std::string failure_;
+    std::string writerErrorSeen_;
+    Preview sourcePreview_, screenPreview_;
+    StatusLines status_;
+};
+
+}  // namespace zxreel

@@ -1,0 +1,49 @@
+#pragma once
+// Where the frames of a film come from. A run converts frame after frame
+// until a frame is missing; a frame that is there but cannot be read stops
+// the run with the reason.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coding/Settings.h"
+#include "image/Picture.h"
+
+namespace zxreel {
+
+struct FrameLookup {
+    enum Status {
+        Found,
+        Missing,   // the normal end of a film
+        NotAFile,  // something else is there under the frame's name (a folder): also the end, with a warning
+    } status = Missing;
+    std::string name;  // the frame as messages name it ("" when no name can be made)
+};
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Whether frame n is there, for the settings as they stand.
+    virtual FrameLookup find(int32_t n, const CodingSettings& settings, const FrameSettings& frame) = 0;
+    // Loads a frame that was found into `out`, cut or padded with black to
+    // 256 x 192. On failure returns false and says why.
+    virtual bool load(int32_t n, const FrameLookup& found, Picture& out, std::string& why) = 0;
+};
+
+// The file name of frame n: the film path, then n split into `digitCount`
+// places from the leading one down (the leading place takes all the upper
+// digits; a negative n gives places with their own minus signs), then
+// ".bmp". Only "3" to "6" are digit counts; any other text gives "".
+std::string frameFileName(const std::string& filmPath, const std::string& digitCount, int32_t n);
+
+// Numbered picture files: film path + number + ".bmp".
+class FrameFiles : public FrameSource {
+public:
+    FrameLookup find(int32_t n, const CodingSettings& settings, const FrameSettings& frame) override;
+    bool load(int32_t n, const FrameLookup& found, Picture& out, std::string& why) override;
+
+private:
+    std::vector<uint8_t> buffer_;  // the frame file's bytes, kept from frame to frame
+};
+
+}  // namespace zxreel
