@@ -272,11 +272,15 @@ void WindowModel::stopRun() {
     startButton.enabled = true;
     stopButton.enabled = false;
     converter_.closeStreams(streamDescription());
+    runReport();
+    busy = false;
+    if (converter_.failed()) reportPane.add("run stopped: " + converter_.failure());
+}
+
+void WindowModel::runReport() {
     const bool attributeMode = !mode16Box.checked;
     for (std::string& line : converter_.runReport(attributeMode, standardsView)) reportPane.add(std::move(line));
     if (attributeMode) ++standardsViewVersion;
-    busy = false;
-    if (converter_.failed()) reportPane.add("run stopped: " + converter_.failure());
 }
 
 void WindowModel::tick() {

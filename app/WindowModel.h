@@ -68,11 +68,16 @@ public:
     void startOrStop();  // "Start" and "Stop", and the end of a run
     void tick();         // one step of a run
     void preview();      // the current settings on frame `firstFrame` as a run of one frame
+    void runReport();    // the report of the run that stopped, into the report pane
     bool running() const { return !startButton.enabled; }
     bool busy = false;   // a frame is being converted
 
     // The frame settings as the controls hold them now.
     FrameSettings readFrameSettings() const;
+    // What a reader of the streams written now must know: the window, the
+    // mode and the bright item as they stand, the frames the run counted in
+    // the streams and the frame range.
+    StreamSettings streamDescription() const;
 
     // ---- Settings -----------------------------------------------------------------
     int32_t firstFrame = 0, lastFrame = 0, frameStep = 0;
@@ -95,7 +100,6 @@ private:
     void stopRun();
     void convertFrame();
     void showStatus();
-    StreamSettings streamDescription() const;
 
     Converter converter_;
     // The last line said about the sound file (not found, converted, cut

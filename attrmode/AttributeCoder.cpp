@@ -14,6 +14,12 @@ void AttributeCoder::setTables(const CodeTable& codeTable, const QImage& standar
     standardUse.fill(0);
 }
 
+void AttributeCoder::setStandards(const StandardSet& standards) {
+    standards_ = standards;
+    packed_ = packStandards(standards_);
+    ++generation_;
+}
+
 void AttributeCoder::beginFrame(const FrameSettings& frame) {
     blackAndWhite_ = frame.blackAndWhite();
     skipLimit_ = frame.skipLimit();

@@ -26,6 +26,8 @@ public:
 
     // ---- Tables, set at start-up ---------------------------------------------
     void setTables(const CodeTable& codeTable, const QImage& standardsPicture);
+    // Another standard set (the use counts stay).
+    void setStandards(const StandardSet& standards);
     const CodeTable& codeTable() const { return codeTable_; }
     const StandardSet& standards() const { return standards_; }
     // The standards packed for the match, and a number that changes whenever

@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "format/StreamFormat.h"
 #include "image/ColourTables.h"
 
 namespace zxreel {
@@ -54,7 +55,7 @@ const char* codeGroupName(CodeGroup g) {
 
 namespace {
 
-constexpr int kTuples = 625;
+constexpr int kTuples = kCodeTableSize;
 constexpr int kCodes = 256;
 
 int inkTotal(const DensityTuple& t) { return t[0] + t[1] + t[2] + t[3]; }

@@ -16,6 +16,8 @@ namespace zxreel {
 
 inline constexpr const char* kCodeTableFileName = "code256.dat";
 inline constexpr const char* kStandardsFileName = "256most!.bmp";
+// The standard set as an attribute-mode run leaves it: 8 pixel rows per character.
+inline constexpr const char* kBitsFileName = "bits";
 
 using CodeTable = std::array<uint8_t, kCodeTableSize>;
 

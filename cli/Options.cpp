@@ -8,6 +8,7 @@
 
 #include "app/Controls.h"
 #include "app/WindowModel.h"
+#include "attrmode/Tables.h"
 #include "image/Paths.h"
 #include "report/ReportFiles.h"
 #include "format/StreamSettings.h"
@@ -276,7 +277,7 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         << "streams: " << (dir / "bytes").string() << " (" << sizeOf("bytes") << " bytes)";
     if (attrMode)
         out << ", " << (dir / "attrs").string() << " (" << sizeOf("attrs") << "), " << (dir / "stands").string()
-            << " (" << sizeOf("stands") << "), " << (dir / "bits").string();
+            << " (" << sizeOf("stands") << "), " << (dir / kBitsFileName).string();
     out << "\n"
         << "settings: " << (dir / kStreamSettingsFileName).string() << "\n"
         << "report: " << (dir / "report.txt").string();

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "attrmode/DefaultTables.h"
+#include "attrmode/Tables.h"
 
 namespace zxreel {
 
@@ -132,7 +133,7 @@ bool loadFolderTables(const fs::path& dir, FolderTables& out, std::string& err) 
     std::error_code ec;
     FolderTables t;
 
-    const fs::path codeFile = dir / "code256.dat";
+    const fs::path codeFile = dir / kCodeTableFileName;
     std::ifstream code;
     if (fs::is_regular_file(codeFile, ec)) code.open(codeFile, std::ios::binary);
     if (!code.is_open()) {
@@ -145,8 +146,8 @@ bool loadFolderTables(const fs::path& dir, FolderTables& out, std::string& err) 
                               " of 625 bytes: the missing pattern codes are 0");
     }
 
-    const fs::path bitsFile = dir / "bits";
-    const fs::path pictureFile = dir / "256most!.bmp";
+    const fs::path bitsFile = dir / kBitsFileName;
+    const fs::path pictureFile = dir / kStandardsFileName;
     if (fs::is_regular_file(bitsFile, ec)) {
         std::ifstream in(bitsFile, std::ios::binary);
         const std::vector<uint8_t> bits{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "attrmode/Tables.h"
 #include "image/Paths.h"
 
 namespace zxreel {
@@ -43,7 +44,7 @@ std::array<uint8_t, 2048> standardBits(const StandardSet& standards) {
 }
 
 bool writeBitsFile(const std::filesystem::path& dir, const StandardSet& standards, std::string& err) {
-    const std::filesystem::path path = dir / "bits";
+    const std::filesystem::path path = dir / kBitsFileName;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         err = "cannot create " + shownPath(path) + ": " + std::strerror(errno);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "attrmode/DefaultTables.h"
+#include "attrmode/Tables.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ int writeTables(const std::filesystem::path& dir) {
         std::fprintf(stderr, "zxreel-tables: the standards picture did not encode as a 24-bit BMP\n");
         return 1;
     }
-    const auto codeFile = dir / "code256.dat";
-    const auto pictureFile = dir / "256most!.bmp";
+    const auto codeFile = dir / kCodeTableFileName;
+    const auto pictureFile = dir / kStandardsFileName;
     if (!writeBytes(codeFile, reinterpret_cast<const char*>(table.data()), table.size()) ||
         !writeBytes(pictureFile, bmp.constData(), static_cast<size_t>(bmp.size()))) {
         std::fprintf(stderr, "zxreel-tables: cannot write into %s\n", dir.string().c_str());

@@ -41,11 +41,11 @@ TEST(ExtremeFields, RunsInBothModesStayDefined) {
 
 TEST(ExtremeFields, NegativeWindowBoundsAreRejected) {
     auto form = std::make_unique<WindowModel>();
-    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) form->edit(e).text = "-3";
+    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) form->field(e).text = "-3";
     form->parseSettingsFields();
     EXPECT_EQ(form->settings().window.left, 0);
     EXPECT_EQ(form->settings().window.right, 31);
     EXPECT_EQ(form->settings().window.top, 0);
     EXPECT_EQ(form->settings().window.bottom, 23);
-    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) EXPECT_TRUE(form->edit(e).rejected);
+    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) EXPECT_TRUE(form->field(e).rejected);
 }

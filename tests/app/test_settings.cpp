@@ -46,10 +46,10 @@ TEST(Settings, RejectedTextKeepsValueAndIsMarked) {
     };
     for (const Case& c : cases) {
         auto f = parsedForm();
-        f->edit(Field::Saturation).text = c.text;
+        f->field(Field::Saturation).text = c.text;
         f->parseSettingsFields();
         EXPECT_EQ(f->settings().saturation, c.expected) << c.text;
-        EXPECT_EQ(f->edit(Field::Saturation).rejected, c.rejected) << c.text;
+        EXPECT_EQ(f->field(Field::Saturation).rejected, c.rejected) << c.text;
     }
 }
 
@@ -58,8 +58,8 @@ TEST(Settings, WholeNumbersTruncateAndSaturate) {
     const Case cases[] = {{"2.9", 2}, {"-2.9", -2}, {"1e12", INT32_MAX}, {"-1e12", INT32_MIN}, {"1e400", INT32_MAX}};
     for (const Case& c : cases) {
         auto f = parsedForm();
-        f->edit(Field::StandardLevel).text = c.text;
-        f->edit(Field::FrameStep).text = c.text;
+        f->field(Field::StandardLevel).text = c.text;
+        f->field(Field::FrameStep).text = c.text;
         f->parseSettingsFields();
         f->parseFrameRangeFields();
         EXPECT_EQ(f->settings().standardizeLevel, c.expected) << c.text;
@@ -72,7 +72,7 @@ TEST(Settings, DitherRule) {
     const Case cases[] = {{"0.7", 217, 38}, {"1", 255, 0}, {"-1", 0, 255}, {"2", 255, 0}, {"0", 128, 127}, {"-1e400", 0, 255}};
     for (const Case& c : cases) {
         auto f = parsedForm();
-        f->edit(Field::Dither).text = c.text;
+        f->field(Field::Dither).text = c.text;
         f->parseSettingsFields();
         EXPECT_EQ(f->settings().ditherHigh, c.high) << c.text;
         EXPECT_EQ(f->settings().ditherLow, c.low) << c.text;
@@ -81,54 +81,55 @@ TEST(Settings, DitherRule) {
 
 TEST(Settings, WindowBoundsAreTestedAgainstTheOtherBound) {
     auto f = parsedForm();  // window 2..29 x 2..21
-    f->edit(Field::WindowLeft).text = "30";
+    f->field(Field::WindowLeft).text = "30";
     f->parseSettingsFields();
     EXPECT_EQ(f->settings().window.left, 2);
-    EXPECT_TRUE(f->edit(Field::WindowLeft).rejected);
-    f->edit(Field::WindowRight).text = "31";
+    EXPECT_TRUE(f->field(Field::WindowLeft).rejected);
+    f->field(Field::WindowRight).text = "31";
     f->parseSettingsFields();  // xmin is tested first, still against 29
     EXPECT_EQ(f->settings().window.right, 31);
     EXPECT_EQ(f->settings().window.left, 2);
     f->parseSettingsFields();  // the next parse accepts it
     EXPECT_EQ(f->settings().window.left, 30);
-    EXPECT_FALSE(f->edit(Field::WindowLeft).rejected);
+    EXPECT_FALSE(f->field(Field::WindowLeft).rejected);
 
-    struct Case { Field e; const char* text; int32_t WindowModel::*var; int32_t expected; };
+    struct Case { Field e; const char* text; int32_t CellWindow::*var; int32_t expected; };
     const Case cases[] = {
-        {Field::WindowRight, "32", &WindowModel::windowRight, 29}, {Field::WindowRight, "31.9", &WindowModel::windowRight, 31},
-        {Field::WindowBottom, "24", &WindowModel::windowBottom, 21}, {Field::WindowBottom, "23", &WindowModel::windowBottom, 23},
-        {Field::WindowLeft, "-0.5", &WindowModel::windowLeft, 2},  {Field::WindowTop, "-1", &WindowModel::windowTop, 2},
-        {Field::WindowLeft, "0", &WindowModel::windowLeft, 0},     {Field::WindowRight, "1", &WindowModel::windowRight, 1},
+        {Field::WindowRight, "32", &CellWindow::right, 29}, {Field::WindowRight, "31.9", &CellWindow::right, 31},
+        {Field::WindowBottom, "24", &CellWindow::bottom, 21}, {Field::WindowBottom, "23", &CellWindow::bottom, 23},
+        {Field::WindowLeft, "-0.5", &CellWindow::left, 2},  {Field::WindowTop, "-1", &CellWindow::top, 2},
+        {Field::WindowLeft, "0", &CellWindow::left, 0},     {Field::WindowRight, "1", &CellWindow::right, 1},
     };
     for (const Case& c : cases) {
         auto g = parsedForm();
         if (c.e == Field::WindowRight && std::string(c.text) == "1") {
-            g->edit(Field::WindowLeft).text = "0";
+            g->field(Field::WindowLeft).text = "0";
         }
-        g->edit(c.e).text = c.text;
+        g->field(c.e).text = c.text;
         g->parseSettingsFields();
-        EXPECT_EQ(g.get()->*c.var, c.expected) << fieldInfo(c.e).name << "=" << c.text;
+        EXPECT_EQ(g->settings().window.*c.var, c.expected) << fieldInfo(c.e).name << "=" << c.text;
     }
 }
 
 TEST(Settings, FrameSettingsAreReadEveryFrame) {
     auto f = parsedForm();
-    f->edit(Field::OffsetRed).text = "abc";
-    f->edit(Field::OffsetGreen).text = "$FFFFFFFF";
-    f->edit(Field::OffsetBlue).text = " 256";
-    f->edit(Field::CellBudget).text = "";
+    f->field(Field::OffsetRed).text = "abc";
+    f->field(Field::OffsetGreen).text = "$FFFFFFFF";
+    f->field(Field::OffsetBlue).text = " 256";
+    f->field(Field::CellBudget).text = "";
     struct Case { int item; uint8_t from, to, limit; };
     const Case cases[] = {{0, 0, 0, 36}, {1, 1, 1, 36}, {2, 0, 1, 36}, {3, 1, 0, 84}, {-1, 0, 1, 36}};
     for (const Case& c : cases) {
         f->brightChoice.itemIndex = c.item;
-        f->readFrameSettings();
-        EXPECT_EQ(f->brightFrom, c.from);
-        EXPECT_EQ(f->brightTo, c.to);
-        EXPECT_EQ(f->skipLimit, c.limit);
-        EXPECT_EQ(f->blackAndWhite(), c.item == 3);
+        const FrameSettings fs = f->readFrameSettings();
+        EXPECT_EQ(fs.brightFrom(), c.from);
+        EXPECT_EQ(fs.brightTo(), c.to);
+        EXPECT_EQ(fs.skipLimit(), c.limit);
+        EXPECT_EQ(fs.blackAndWhite(), c.item == 3);
     }
-    EXPECT_EQ(f->offsetR, 0);
-    EXPECT_EQ(f->offsetG, -1);
-    EXPECT_EQ(f->offsetB, 256);
-    EXPECT_EQ(f->maxChrs, 0);
+    const FrameSettings fs = f->readFrameSettings();
+    EXPECT_EQ(fs.offsetR, 0);
+    EXPECT_EQ(fs.offsetG, -1);
+    EXPECT_EQ(fs.offsetB, 256);
+    EXPECT_EQ(fs.maxChrs, 0);
 }

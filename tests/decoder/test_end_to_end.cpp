@@ -66,11 +66,12 @@ Conversion convert(const TempDir& dir, const std::string& film, bool mode16,
         form->tick();
         if (form->converter().counters.outputFrames == seen) continue;
         seen = form->converter().counters.outputFrames;
-        run.frames.push_back({*form->screenImage, *form->otherScreenImage, form->attrMap, *form->lastRefresh,
+        const ScreenModel& m = form->converter().screenModel();
+        run.frames.push_back({m.screen(), m.otherScreen(), form->converter().attributeCoder().attributes, m.stamps(),
                               form->converter().counters.idealFrames});
     }
     EXPECT_FALSE(form->failed()) << form->failure();
-    run.settings = streamSettingsFromForm(*form);
+    run.settings = form->streamDescription();
     std::string err;
     EXPECT_TRUE(writeStreamSettings(dir.path(), run.settings, err)) << err;
     run.form = std::move(form);
@@ -170,12 +171,12 @@ TEST(EndToEnd, AttrCellsAfterEveryFrame) {
         std::string err;
         ASSERT_TRUE(loadFolderTables(dir.path(), folder, err)) << err;
         for (int i = 0; i < 256; ++i) {
-            const CellRows expected = {run.form->standards[i][0], run.form->standards[i][1], run.form->standards[i][2],
-                                       run.form->standards[i][3], run.form->standards[i][4], run.form->standards[i][5],
-                                       run.form->standards[i][6], run.form->standards[i][7]};
+            const CellRows expected = {run.form->converter().attributeCoder().standards()[i][0], run.form->converter().attributeCoder().standards()[i][1], run.form->converter().attributeCoder().standards()[i][2],
+                                       run.form->converter().attributeCoder().standards()[i][3], run.form->converter().attributeCoder().standards()[i][4], run.form->converter().attributeCoder().standards()[i][5],
+                                       run.form->converter().attributeCoder().standards()[i][6], run.form->converter().attributeCoder().standards()[i][7]};
             ASSERT_EQ(folder.standards[i], expected) << "bits holds the converter's standard " << i;
         }
-        EXPECT_EQ(folder.codeTable, run.form->codeTable);
+        EXPECT_EQ(folder.codeTable, run.form->converter().attributeCoder().codeTable());
         const DecodeTables tables = makeDecodeTables(folder.codeTable, folder.standards);
 
         int pixelCells = 0, standardCells = 0, standardZero = 0;

@@ -101,7 +101,7 @@ TEST(StreamSettingsFile, TakesTheFormsWindowModeAndBright) {
                                                    {-1, BrightSetting::Auto}};
     for (auto [item, bright] : items) {
         form->brightChoice.itemIndex = item;
-        const StreamSettings s = streamSettingsFromForm(*form);
+        const StreamSettings s = form->streamDescription();
         EXPECT_EQ(s.bright, bright) << item;
         EXPECT_EQ(s.blackAndWhite(), item == 3);
         EXPECT_FALSE(s.mode16);
@@ -115,5 +115,5 @@ TEST(StreamSettingsFile, TakesTheFormsWindowModeAndBright) {
     }
     form->mode16Box.checked = true;
     form->brightChoice.itemIndex = 3;
-    EXPECT_FALSE(streamSettingsFromForm(*form).blackAndWhite()) << "the bright setting plays no part in 16-colour mode";
+    EXPECT_FALSE(form->streamDescription().blackAndWhite()) << "the bright setting plays no part in 16-colour mode";
 }

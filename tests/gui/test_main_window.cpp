@@ -125,11 +125,11 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         EXPECT_EQ(l->text(), "0") << name;
     }
 
-    auto* memo = child<QPlainTextEdit>(w, "reportPane");
-    ASSERT_NE(memo, nullptr);
-    EXPECT_TRUE(memo->isReadOnly());
-    EXPECT_TRUE(memo->toPlainText().isEmpty());
-    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    auto* pane = child<QPlainTextEdit>(w, "reportPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isReadOnly());
+    EXPECT_TRUE(pane->toPlainText().isEmpty());
+    EXPECT_EQ(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     struct View {
         const char* name;
@@ -177,9 +177,9 @@ TEST(MainWindowTest, EveryFieldHasItsCaptionAndTheHintsWhereItHasNone) {
 TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
     MainWindow w;
     // The longest texts the status lines take.
-    w.form().lbFrame.caption = "frames=99999(frame #99999)";
-    w.form().Label1.caption = "bytes total=1234567890";
-    w.form().Label17.caption = "chrs/idealframe=0.333333333333333";
+    w.form().frameLabel.caption = "frames=99999(frame #99999)";
+    w.form().bytesLabel.caption = "bytes total=1234567890";
+    w.form().cellsPerFrameLabel.caption = "chrs/idealframe=0.333333333333333";
     w.sync();
     w.show();
     QApplication::processEvents();
@@ -199,15 +199,15 @@ TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
         }
     }
     // Previews and report pane keep their sizes apart from one another.
-    const QRect image2 = child<QLabel>(w, "sourcePreview")->geometry();
-    const QRect image4 = child<QLabel>(w, "screenPreview")->geometry();
-    const QRect memo = child<QPlainTextEdit>(w, "reportPane")->geometry();
-    EXPECT_LT(image2.right(), image4.left());
-    EXPECT_LT(image2.bottom(), memo.top());
+    const QRect sourceView = child<QLabel>(w, "sourcePreview")->geometry();
+    const QRect screenView = child<QLabel>(w, "screenPreview")->geometry();
+    const QRect pane = child<QPlainTextEdit>(w, "reportPane")->geometry();
+    EXPECT_LT(sourceView.right(), screenView.left());
+    EXPECT_LT(sourceView.bottom(), pane.top());
     for (QLineEdit* le : w.findChildren<QLineEdit*>()) {
         SCOPED_TRACE(le->objectName().toStdString());
-        EXPECT_FALSE(le->geometry().intersects(image2) || le->geometry().intersects(image4) ||
-                     le->geometry().intersects(memo));
+        EXPECT_FALSE(le->geometry().intersects(sourceView) || le->geometry().intersects(screenView) ||
+                     le->geometry().intersects(pane));
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(WindowOnFilm, TypingIntoAFieldParsesItAndMarksATextThatIsNotInForce) {
         else le->clear();
         EXPECT_EQ(form().text(c.field), c.typed);
         EXPECT_EQ(c.value(form()), c.expected);
-        EXPECT_EQ(form().edit(c.field).rejected, c.rejected);
+        EXPECT_EQ(form().field(c.field).rejected, c.rejected);
         EXPECT_EQ(textColour(le) == kRejectedTextColour, c.rejected);
         EXPECT_EQ(le->text(), c.typed);  // the window never rewrites what is being typed
     }
@@ -266,7 +266,7 @@ TEST_F(WindowOnFilm, TypingIntoAFieldParsesItAndMarksATextThatIsNotInForce) {
     QTest::keyClick(con, Qt::Key_Backspace);
     QTest::keyClick(con, Qt::Key_Backspace);
     EXPECT_EQ(con->text(), "1");
-    EXPECT_FALSE(form().edit(Field::Contrast).rejected);
+    EXPECT_FALSE(form().field(Field::Contrast).rejected);
     EXPECT_NE(textColour(con), kRejectedTextColour);
 }
 
@@ -278,23 +278,23 @@ TEST_F(WindowOnFilm, AFieldChangeShowsANewPreview) {
 }
 
 TEST_F(WindowOnFilm, CheckBoxesAndBrightGroupReachTheModel) {
-    auto* cb16 = child<QCheckBox>(*window, "mode16Box");
+    auto* modeBox = child<QCheckBox>(*window, "mode16Box");
     auto* visual = child<QCheckBox>(*window, "previewsBox");
-    QTest::mouseClick(cb16, Qt::LeftButton);
-    EXPECT_FALSE(form().cb16.checked);
+    QTest::mouseClick(modeBox, Qt::LeftButton);
+    EXPECT_FALSE(form().mode16Box.checked);
     QTest::mouseClick(visual, Qt::LeftButton);
-    EXPECT_FALSE(form().cbVIsual.checked);
+    EXPECT_FALSE(form().previewsBox.checked);
     for (int item : {3, 0, 1, 2}) {
         auto* rb = child<QRadioButton>(*window, QString("brightChoice%1").arg(item).toUtf8().constData());
         QTest::mouseClick(rb, Qt::LeftButton);
-        EXPECT_EQ(form().rgBright.itemIndex, item);
+        EXPECT_EQ(form().brightChoice.itemIndex, item);
         EXPECT_TRUE(rb->isChecked());
     }
     // The model's state goes back into the widgets.
-    form().cb16.checked = true;
-    form().rgBright.itemIndex = -1;
+    form().mode16Box.checked = true;
+    form().brightChoice.itemIndex = -1;
     window->sync();
-    EXPECT_TRUE(cb16->isChecked());
+    EXPECT_TRUE(modeBox->isChecked());
     for (QRadioButton* rb : window->findChildren<QRadioButton*>()) EXPECT_FALSE(rb->isChecked());
 }
 
@@ -314,7 +314,7 @@ TEST_F(WindowOnFilm, PathFieldsEnableApplyAndEnterApplies) {
     retype(path, QString::fromStdString(prefix + "x"));
     EXPECT_TRUE(apply->isEnabled());
     QTest::mouseClick(apply, Qt::LeftButton);
-    EXPECT_EQ(form().filmPath, prefix + "x");
+    EXPECT_EQ(form().settings().filmPath, prefix + "x");
     EXPECT_EQ(wav->text().toStdString(), prefix + "x.wav");
     EXPECT_FALSE(apply->isEnabled());
 }
@@ -323,11 +323,11 @@ TEST_F(WindowOnFilm, StartAndStopFollowTheRun) {
     auto* start = child<QPushButton>(*window, "startButton");
     auto* stop = child<QPushButton>(*window, "stopButton");
     auto* timer = window->findChild<QTimer*>("timer");
-    auto* memo = child<QPlainTextEdit>(*window, "reportPane");
+    auto* pane = child<QPlainTextEdit>(*window, "reportPane");
     ASSERT_NE(timer, nullptr);
     form().reportPane.add("from an earlier run");
     window->sync();
-    ASSERT_TRUE(memo->toPlainText().contains("from an earlier run"));
+    ASSERT_TRUE(pane->toPlainText().contains("from an earlier run"));
 
     // Stopped by hand; no event loop runs between the two clicks, so no tick comes in between.
     start->click();
@@ -335,7 +335,7 @@ TEST_F(WindowOnFilm, StartAndStopFollowTheRun) {
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_TRUE(timer->isActive());
-    EXPECT_FALSE(memo->toPlainText().contains("from an earlier run"));  // Start clears the pane
+    EXPECT_FALSE(pane->toPlainText().contains("from an earlier run"));  // Start clears the pane
     stop->click();
     EXPECT_FALSE(form().running());
     EXPECT_TRUE(start->isEnabled());
@@ -347,15 +347,15 @@ TEST_F(WindowOnFilm, StartAndStopFollowTheRun) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 20000));
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_FALSE(timer->isActive());
-    EXPECT_EQ(form().outputFrames, 2);
+    EXPECT_EQ(form().converter().counters.outputFrames, 2);
     EXPECT_EQ(child<QLabel>(*window, "sourcePreview")->pixmap().toImage().pixelColor(10, 10), kFrame1);
-    EXPECT_EQ(child<QLabel>(*window, "frameLabel")->text().toStdString(), form().lbFrame.caption);
-    EXPECT_EQ(child<QLabel>(*window, "bytesLabel")->text().toStdString(), form().Label1.caption);
-    EXPECT_EQ(child<QLabel>(*window, "cellsPerFrameLabel")->text().toStdString(), form().Label17.caption);
+    EXPECT_EQ(child<QLabel>(*window, "frameLabel")->text().toStdString(), form().frameLabel.caption);
+    EXPECT_EQ(child<QLabel>(*window, "bytesLabel")->text().toStdString(), form().bytesLabel.caption);
+    EXPECT_EQ(child<QLabel>(*window, "cellsPerFrameLabel")->text().toStdString(), form().cellsPerFrameLabel.caption);
     QStringList lines;
     for (const std::string& l : form().reportPane.lines) lines << QString::fromStdString(l);
     EXPECT_FALSE(lines.isEmpty());
-    EXPECT_EQ(memo->toPlainText(), lines.join('\n'));
+    EXPECT_EQ(pane->toPlainText(), lines.join('\n'));
 }
 
 }  // namespace

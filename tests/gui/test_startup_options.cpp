@@ -70,7 +70,7 @@ TEST(StartupOptionsTest, MakesTheModelInTheWorkingDirectory) {
     auto form = makeWindowModel(opt, message);
     ASSERT_TRUE(form) << message.toStdString();
     EXPECT_TRUE(fs::is_directory(opt.workDir));
-    EXPECT_EQ(form->workDir, fs::path(opt.workDir));
+    EXPECT_EQ(form->workDir(), fs::path(opt.workDir));
     EXPECT_EQ(form->text(Field::FilmPath), *opt.film);
     EXPECT_EQ(form->text(Field::SoundFile), "");  // written by the first Apply, at start-up
 

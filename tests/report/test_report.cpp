@@ -32,9 +32,10 @@ protected:
         form->setWorkDir(dir.path());
         form->mode16Box.checked = false;
         for (int e = 0; e < 256; ++e) {
-            for (int r = 0; r < 8; ++r) form->standards[e][r] = static_cast<uint8_t>(e + 17 * r);
-            form->standards[e][8] = 0xee;  // match scratch, never written
+            for (int r = 0; r < 8; ++r) standards[e][r] = static_cast<uint8_t>(e + 17 * r);
+            standards[e][8] = 0xee;  // match scratch, never written
         }
+        form->converter().attributeCoder().setStandards(standards);
         QImage img(80, 80, QImage::Format_RGB888);
         img.fill(QColor::fromRgb(kBackground));
         form->standardsView = img;
@@ -62,23 +63,20 @@ protected:
 
     TempDir dir;
     std::unique_ptr<WindowModel> form;
+    StandardSet standards{};
 };
 
 }  // namespace
 
 TEST_F(Report, AttributeModeLinesAndBits) {
     const uint8_t rows5[8] = {0x18, 0x3c, 0x7e, 0xff, 0xff, 0x7e, 0x3c, 0x18};
-    std::copy(rows5, rows5 + 8, form->standards[5].begin());
+    std::copy(rows5, rows5 + 8, standards[5].begin());
+    form->converter().attributeCoder().setStandards(standards);
     form->converter().attributeCoder().standardUse[5] = 12;
     form->converter().attributeCoder().standardUse[200] = 3;
     form->converter().attributeCoder().skipRunHistogram[0] = 7;
     form->converter().attributeCoder().skipRunHistogram[255] = 1;
-    form->conversionTime = 11;
-    form->fileTime = 12;
-    form->componentsTime = 13;
-    form->visualTime = 14;
-    form->briTime = 15;
-    form->pixTime = 16;
+    form->converter().times = RunTimes{11, 12, 13, 14, 15, 16};
     const uint64_t version = form->standardsViewVersion;
 
     form->runReport();
@@ -103,7 +101,7 @@ TEST_F(Report, AttributeModeLinesAndBits) {
     const auto bits = readFile(dir / "bits");
     ASSERT_EQ(bits.size(), 2048u);
     for (int e = 0; e < 256; ++e)
-        for (int r = 0; r < 8; ++r) ASSERT_EQ(bits[8 * e + r], form->standards[e][r]) << e << "/" << r;
+        for (int r = 0; r < 8; ++r) ASSERT_EQ(bits[8 * e + r], standards[e][r]) << e << "/" << r;
 
     EXPECT_TRUE(markIs(5, kBlack));
     EXPECT_TRUE(markIs(200, green(3)));
@@ -157,7 +155,7 @@ TEST_F(Report, NothingSentThenEverythingUsed) {
 TEST_F(Report, SixteenColourModeHasNoStandardsPart) {
     form->mode16Box.checked = true;
     form->converter().attributeCoder().standardUse[3] = 50;
-    form->pixTime = 9;
+    form->converter().times.pixels = 9;
     const QImage before = form->standardsView;
     const uint64_t version = form->standardsViewVersion;
 
@@ -248,7 +246,7 @@ TEST_F(Report, SecondRunKeepsUseCountsButNotHistogram) {
 TEST_F(Report, FilesForTheBatchConverter) {
     form->runReport();
     std::string err;
-    ASSERT_TRUE(writeReportFiles(*form, dir.path(), err)) << err;
+    ASSERT_TRUE(writeReportFiles(dir.path(), form->reportPane.lines, form->mode16Box.checked ? nullptr : &form->standardsView, err)) << err;
     std::ifstream in(dir / "report.txt");
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -261,11 +259,11 @@ TEST_F(Report, FilesForTheBatchConverter) {
     // 16-colour mode marks nothing, so there is no picture to write.
     fs::remove(dir / "standards.png");
     form->mode16Box.checked = true;
-    ASSERT_TRUE(writeReportFiles(*form, dir.path(), err)) << err;
+    ASSERT_TRUE(writeReportFiles(dir.path(), form->reportPane.lines, form->mode16Box.checked ? nullptr : &form->standardsView, err)) << err;
     EXPECT_FALSE(fs::exists(dir / "standards.png"));
 
     std::ofstream(dir / "plain") << "x";
-    EXPECT_FALSE(writeReportFiles(*form, dir / "plain", err));
+    EXPECT_FALSE(writeReportFiles(dir / "plain", form->reportPane.lines, nullptr, err));
     EXPECT_NE(err.find((dir / "plain" / "report.txt").string()), std::string::npos) << err;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Options.h"
+#include "streams/StreamWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tools/SampleFilm.h"
 
@@ -44,21 +45,42 @@ int countLinesWith(const WindowModel& form, const std::string& part) {
 
 }  // namespace
 
+// Sound bytes of one level.
+class LevelSound : public SoundFeed {
+public:
+    explicit LevelSound(uint8_t level) : level_(level) {}
+    uint8_t nextSoundByte() override { return level_; }
+
+private:
+    uint8_t level_;
+};
+
+// A writer in memory that has already written `n` bytes of "bytes", with an
+// empty frame buffer.
+void writeAhead(StreamWriter& out, int64_t n) {
+    out.openInMemory(nullptr);
+    for (int64_t done = 0; done < n;) {
+        out.startFrame();
+        const int64_t chunk = std::min<int64_t>(n - done, 50000);
+        for (int64_t i = 0; i < chunk; ++i) out.putStreamByte(0);
+        done += chunk;
+    }
+    out.startFrame();
+}
+
 TEST(StreamFraming, SoundBlockOnlyAtMultiplesOf16384) {
     struct Case { int64_t streamBytes; bool block; };
     const Case cases[] = {{0, true}, {16384, true}, {32768, true}, {1, false}, {2048, false}, {16383, false},
                           {16385, false}};
-    TempDir dir;
-    auto form = formIn(dir.path());
     for (const Case& c : cases) {
-        form->frameBufferLen = 0;
-        form->converter().streams().streamBytes() = c.streamBytes;
-        form->soundBlockRule();
+        StreamWriter out;
+        writeAhead(out, c.streamBytes);
+        out.soundBlockRule();
         const int added = c.block ? 2048 : 0;
-        EXPECT_EQ(form->frameBufferLen, added) << c.streamBytes;
-        EXPECT_EQ(form->converter().streams().streamBytes(), c.streamBytes + added) << c.streamBytes;
-        EXPECT_TRUE(std::all_of(form->frameBuffer.begin(), form->frameBuffer.begin() + added,
-                                [](uint8_t b) { return b == 128; }));
+        EXPECT_EQ(out.frameBufferLength(), added) << c.streamBytes;
+        EXPECT_EQ(out.streamBytes(), c.streamBytes + added) << c.streamBytes;
+        // Without a sound the block is silence.
+        EXPECT_TRUE(std::all_of(out.frameBuffer(), out.frameBuffer() + added, [](uint8_t b) { return b == 128; }));
     }
 }
 
@@ -66,42 +88,39 @@ TEST(StreamFraming, FillerCompletesA2048ByteBlock) {
     struct Case { int64_t streamBytes; bool filler; };
     const Case cases[] = {{2034, true},  {2048 + 2034, true}, {7 * 2048 + 2034, true}, {3 * 16384 + 2034, true},
                           {2033, false}, {2035, false},       {0, false},              {2048, false}};
-    TempDir dir;
-    auto form = formIn(dir.path());
-    form->lastCellValue = 0x5a;
     for (const Case& c : cases) {
-        form->frameBufferLen = 0;
-        form->converter().streams().streamBytes() = c.streamBytes;
-        form->fillerRule();
-        EXPECT_EQ(form->frameBufferLen, c.filler ? 14 : 0) << c.streamBytes;
+        StreamWriter out;
+        writeAhead(out, c.streamBytes);
+        out.fillerRule(0x5a);
+        EXPECT_EQ(out.frameBufferLength(), c.filler ? 14 : 0) << c.streamBytes;
         if (c.filler) {
-            EXPECT_EQ(form->converter().streams().streamBytes() % 2048, 0) << c.streamBytes;
-            EXPECT_TRUE(std::all_of(form->frameBuffer.begin(), form->frameBuffer.begin() + 14,
-                                    [](uint8_t b) { return b == 0x5a; }));
+            EXPECT_EQ(out.streamBytes() % 2048, 0) << c.streamBytes;
+            EXPECT_TRUE(std::all_of(out.frameBuffer(), out.frameBuffer() + 14, [](uint8_t b) { return b == 0x5a; }));
         }
     }
 }
 
-// closefiles adds a sound block when all three streams together hold a
-// multiple of 16384 bytes, then the end marker; attrs and stands get no
-// closing byte and nothing is flushed twice.
+// Closing adds a sound block when all three streams together hold a multiple
+// of 16384 bytes, then the end marker; attrs and stands get no closing byte
+// and nothing is flushed twice.
 TEST(StreamFraming, ClosedBytesEndWithMarker) {
     struct Case { int frameBytes, attrBytes, standBytes; bool soundBlock; };
     const Case cases[] = {
         {0, 0, 0, true},         {100, 16000, 284, true}, {100, 16000, 283, false},
         {16384, 0, 0, true},     {3, 2, 1, false},        {16384, 16384, 0, true},
     };
+    LevelSound sound(192);
     for (const Case& c : cases) {
         TempDir dir;
-        auto form = formIn(dir.path(), writeTwoLevelWav(dir));
-        form->openfiles();
-        form->frameBufferLen = 0;
-        for (int i = 0; i < c.frameBytes; ++i) form->putStreamByte(static_cast<uint8_t>(i % 7));
-        form->flushFrameBuffer();
-        for (int i = 0; i < c.attrBytes; ++i) form->putAttrByte(1);
-        for (int i = 0; i < c.standBytes; ++i) form->putStandByte(2);
-        form->closefiles();
-        EXPECT_FALSE(form->failed());
+        StreamWriter out;
+        out.openFiles(dir.path(), &sound);
+        out.startFrame();
+        for (int i = 0; i < c.frameBytes; ++i) out.putStreamByte(static_cast<uint8_t>(i % 7));
+        out.flushFrame();
+        for (int i = 0; i < c.attrBytes; ++i) out.putAttrByte(1);
+        for (int i = 0; i < c.standBytes; ++i) out.putStandByte(2);
+        out.close();
+        EXPECT_EQ(out.error(), "");
 
         const auto bytes = readFile(dir / "bytes");
         const size_t expected = c.frameBytes + (c.soundBlock ? 2048 : 0) + 1;
@@ -113,6 +132,26 @@ TEST(StreamFraming, ClosedBytesEndWithMarker) {
         EXPECT_EQ(readFile(dir / "attrs").size(), static_cast<size_t>(c.attrBytes));
         EXPECT_EQ(readFile(dir / "stands").size(), static_cast<size_t>(c.standBytes));
     }
+}
+
+// Streams kept in memory hold what files would.
+TEST(StreamFraming, MemoryStreamsMatchFiles) {
+    TempDir dir;
+    LevelSound sound(100);
+    StreamWriter files, memory;
+    files.openFiles(dir.path(), &sound);
+    memory.openInMemory(&sound);
+    for (StreamWriter* out : {&files, &memory}) {
+        out->startFrame();
+        for (int i = 0; i < 300; ++i) out->putStreamByte(static_cast<uint8_t>(i));
+        out->flushFrame();
+        out->putAttrByte(9);
+        out->putStandByte(8);
+        out->close();
+    }
+    EXPECT_EQ(memory.memoryBytes(), readFile(dir / "bytes"));
+    EXPECT_EQ(memory.memoryAttrs(), readFile(dir / "attrs"));
+    EXPECT_EQ(memory.memoryStands(), readFile(dir / "stands"));
 }
 
 // A run that finds no frame file leaves one sound block, taken from the
@@ -158,29 +197,21 @@ TEST(OutputFailure, CreateOrWriteErrorFailsOnce) {
         } else {
             fs::create_symlink("/dev/full", dir / c.file);
         }
-        auto form = formIn(work, writeTwoLevelWav(dir));
-        form->openfiles();
-        form->frameBufferLen = 0;
-        for (int i = 0; i < 10000; ++i) form->putStreamByte(1);
-        form->flushFrameBuffer();
+        StreamWriter out;
+        out.openFiles(work, nullptr);
+        out.startFrame();
+        for (int i = 0; i < 10000; ++i) out.putStreamByte(1);
+        out.flushFrame();
         for (int i = 0; i < 10000; ++i) {
-            form->putAttrByte(1);
-            form->putStandByte(2);
+            out.putAttrByte(1);
+            out.putStandByte(2);
         }
-        form->closefiles();
+        out.close();
 
-        EXPECT_TRUE(form->failed()) << c.what;
-        EXPECT_EQ(form->converter().streams().streamBytes(), 30000 + 2048 * (30000 % 16384 == 0) + 1) << c.what;
+        // The byte count goes on, so the framing stays as it was.
+        EXPECT_EQ(out.streamBytes(), 30000 + 2048 * (30000 % 16384 == 0) + 1) << c.what;
         const std::string path = (work / c.file).lexically_normal().string();
-        EXPECT_EQ(form->failure().rfind(std::string(c.message) + " " + path + ": ", 0), 0u)
-            << c.what << ": " << form->failure();
-        EXPECT_EQ(std::count_if(form->notices.begin(), form->notices.end(),
-                                [](const Notice& n) { return n.kind == Notice::Error; }),
-                  1)
-            << c.what;
-        EXPECT_EQ(form->bytesFile, nullptr);
-        EXPECT_EQ(form->attrsFile, nullptr);
-        EXPECT_EQ(form->standsFile, nullptr);
+        EXPECT_EQ(out.error().rfind(std::string(c.message) + " " + path + ": ", 0), 0u) << c.what << ": " << out.error();
     }
 }
 

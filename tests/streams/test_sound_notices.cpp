@@ -82,9 +82,10 @@ TEST(SoundNotice, ConvertedSoundReachesTheStream) {
     // One second at 16640 on both sides: 33280 / 512 = 65, byte 193, with
     // half a level of room either way.
     ASSERT_TRUE(writeBytes(path, wavFile({.channels = 1, .rate = 22050}, pcm16(std::vector<int16_t>(22050, 16640)))));
-    auto form = formIn(dir.path(), path);
-    form->openfiles();
-    form->closefiles();
+    Converter conv(dir.path());
+    conv.openSound(path);
+    conv.openStreams();
+    conv.closeStreams(StreamSettings{});
     const Bytes bytes = readFile(dir / "bytes");
     ASSERT_EQ(bytes.size(), 2049u);
     // The jump from nothing to the level at the start rings for a few

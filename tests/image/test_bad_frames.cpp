@@ -75,17 +75,18 @@ TEST(BadFrames, BrokenAndForeignFiles) {
         {"tall.bmp", false, "too large"},
         {"text.bmp", false, ""},
     };
-    auto form = std::make_unique<WindowModel>();
+    Picture source;
+    std::vector<uint8_t> buffer;
     for (const Case& c : cases) {
         std::string why;
-        const bool ok = form->loadFrame((dir / c.file).string(), why);
+        const bool ok = loadPictureFile((dir / c.file).string(), buffer, source, why);
         EXPECT_EQ(ok, c.loads) << c.file << ": " << why;
         if (!c.loads) {
             EXPECT_FALSE(why.empty()) << c.file;
             EXPECT_NE(why.find(c.reason), std::string::npos) << c.file << ": " << why;
         }
     }
-    EXPECT_EQ(bgr(form->sourceImage, 0, 0)[1], 255);  // the green PNG/JPEG
+    EXPECT_EQ(bgr(source, 0, 0)[1], 255);  // the green PNG/JPEG
 }
 
 // A run meets each of them as the user would: a clean stop with the reason.
