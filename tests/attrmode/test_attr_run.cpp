@@ -8,6 +8,7 @@
 #include <random>
 
 #include "attrmode/Standards.h"
+#include "attrmode/Tables.h"
 #include "tests/attrmode/AttrTestUtil.h"
 
 using namespace zxreel;
@@ -137,14 +138,17 @@ TEST(AttrRun, EveryFrameAccountsForEveryWindowCell) {
 
     for (int bright = 0; bright < 4; ++bright) {
         SCOPED_TRACE("bright setting " + std::to_string(bright));
-        auto form = test::startForm(dir.path(), prefix, false, {{Field::StandardLevel, "12"}});
-        const int cells = (form->settings().window.right - form->settings().window.left + 1) * (form->settings().window.bottom - form->settings().window.top + 1);
+        auto window = test::startForm(dir.path(), prefix, false, {{Field::StandardLevel, "12"}});
+        const CellWindow& cellWindow = window->settings().window;
+        const int cells = cellWindow.columns() * cellWindow.rows();
         ASSERT_EQ(cells, 28 * 20);
-        form->brightChoice.itemIndex = bright;
-        const int64_t useBefore = sum(form->converter().attributeCoder().standardUse);
-        test::runToEnd(*form);
-        ASSERT_FALSE(form->failed()) << form->failure();
-        ASSERT_EQ(form->converter().counters.idealFrames, kFrames);
+        window->brightChoice.itemIndex = bright;
+        const Converter& converter = window->converter();
+        const AttributeCoder& coder = window->converter().attributeCoder();
+        const int64_t useBefore = sum(coder.standardUse);
+        test::runToEnd(*window);
+        ASSERT_FALSE(window->failed()) << window->failure();
+        ASSERT_EQ(converter.counters.idealFrames, kFrames);
 
         const auto attrs = test::readFile(dir / "attrs");
         const auto stands = test::readFile(dir / "stands");
@@ -155,9 +159,9 @@ TEST(AttrRun, EveryFrameAccountsForEveryWindowCell) {
 
         // Each kind of cell left its data in the stream it belongs to.
         EXPECT_EQ(static_cast<int64_t>(stands.size()), t.standardCells);
-        EXPECT_EQ(form->converter().counters.standardsSent, t.standardCells);
-        EXPECT_EQ(form->converter().counters.charsSent, t.pixelCells);
-        EXPECT_EQ(sum(form->converter().attributeCoder().standardUse) - useBefore, t.standardCells + t.blankCells);
+        EXPECT_EQ(converter.counters.standardsSent, t.standardCells);
+        EXPECT_EQ(converter.counters.charsSent, t.pixelCells);
+        EXPECT_EQ(sum(coder.standardUse) - useBefore, t.standardCells + t.blankCells);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes.back(), 255);
         const size_t data = 4 * static_cast<size_t>(t.pixelCells);
@@ -165,12 +169,12 @@ TEST(AttrRun, EveryFrameAccountsForEveryWindowCell) {
 
         // The counters tell the same story: skipped plus sent cells.
         int64_t skipped = 0;
-        for (int n = 0; n < 256; ++n) skipped += n * form->converter().attributeCoder().skipRunHistogram[n];
+        for (int n = 0; n < 256; ++n) skipped += n * coder.skipRunHistogram[n];
         EXPECT_EQ(skipped + t.pixelCells + t.standardCells + t.blankCells, int64_t{kFrames} * cells);
         if (!bw) {
-            EXPECT_EQ(form->converter().attributeCoder().skipRunHistogram[0], 0);
+            EXPECT_EQ(coder.skipRunHistogram[0], 0);
         }
-        for (int n = bw ? 85 : 37; n < 256; ++n) EXPECT_EQ(form->converter().attributeCoder().skipRunHistogram[n], 0) << n;
+        for (int n = bw ? 85 : 37; n < 256; ++n) EXPECT_EQ(coder.skipRunHistogram[n], 0) << n;
 
         // The film exercises every path: skips, pixel data and standards.
         EXPECT_GT(t.skipCodes, 0);

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <map>
 
-#include "attrmode/AttrStreams.h"
 #include "attrmode/DefaultTables.h"
+#include "attrmode/Tables.h"
+#include "format/StreamFormat.h"
 #include "tests/attrmode/AttrTestUtil.h"
 
 using namespace zxreel;
@@ -22,7 +23,7 @@ TEST(PatternCode, BlockCounts) {
     for (const Case& c : cases)
         EXPECT_EQ(blockCounts(c.upper, c.lower), c.counts) << std::hex << int(c.upper) << "/" << int(c.lower);
 
-    std::array<uint8_t, kCodeTableSize> table{};
+    CodeTable table{};
     for (int i = 0; i < kCodeTableSize; ++i) table[i] = static_cast<uint8_t>(i * 7 + 3);
     EXPECT_EQ(patternCode(0xC0, 0xC0, table), static_cast<uint8_t>(500 * 7 + 3));
 }
@@ -41,6 +42,11 @@ TEST(PatternCode, AttributeCodesOfAllowedPairs) {
         EXPECT_EQ(attributeCode(plain, true), row[3]) << int(plain);
         EXPECT_EQ(attributeCode(bright, false), row[4]) << int(bright);
         EXPECT_EQ(attributeCode(bright, true), row[5]) << int(bright);
+        // A reader gets the attribute back from either code.
+        EXPECT_EQ(attributeOfCode(row[2]), plain);
+        EXPECT_EQ(attributeOfCode(row[4]), bright);
+        EXPECT_EQ(attributeOfCode(row[3] - kStandardCodeBase), plain);
+        EXPECT_EQ(attributeOfCode(row[5] - kStandardCodeBase), bright);
     }
     // The extremes stay inside their ranges 0..109 and 110..219.
     EXPECT_EQ(attributeCode(55, false), 54);
@@ -69,7 +75,7 @@ TEST(AttrStreams, CodesOfCellsAndRuns) {
         bool blackAndWhite;
         std::vector<Step> steps;
         std::vector<uint8_t> attrs, stands;
-        std::map<int, int> holes;
+        std::map<int, int> runs;  // skip runs by length
         int charsSent, standardsSent;
     };
     const Case cases[] = {
@@ -86,81 +92,82 @@ TEST(AttrStreams, CodesOfCellsAndRuns) {
         {"b/w mixed", true, {skip(1), standard(0, 7), skip(2), standard(200, 7), pixels(7)}, {171, 87, 0}, {200}, {{1, 1}, {2, 1}, {0, 1}}, 1, 1},
     };
     for (const Case& c : cases) {
-        auto f = test::bareForm();
-        f->brightFrom = c.blackAndWhite ? 1 : 0;
-        f->brightTo = c.blackAndWhite ? 0 : 1;
-        test::StreamCapture capture(*f);
-        f->converter().attributeCoder().standardUse[0] = 10;
+        test::AttrCoding a(c.blackAndWhite ? BrightSetting::BlackWhite : BrightSetting::Auto);
+        AttributeCoder& coder = *a.coder;
+        coder.standardUse[0] = 10;
         int sentCells = 0;
         for (const Step& s : c.steps) {
             switch (s.kind) {
-                case Step::Skip: f->skipRun += s.n; break;
-                case Step::Close: f->closeFrameRun(); break;
+                case Step::Skip:
+                    // Cells the refresh decision leaves as the screen shows
+                    // them: sent before (stamp 0), unchanged, no replacement.
+                    for (int i = 0; i < s.n; ++i) a.decide(31, 23, test::attrCell());
+                    EXPECT_EQ(a.screen->stamps()[23][31], 0) << c.what;
+                    break;
+                case Step::Close: coder.closeFrameRun(*a.out); break;
                 case Step::Pixels:
                 case Step::Standard:
-                    f->attrMap[sentCells][0] = s.attr;
-                    f->matchFlag = s.kind == Step::Standard;
-                    f->matchIndex = s.n;
-                    f->emitCell(sentCells, 0);
-                    EXPECT_EQ(f->skipRun, 0) << c.what;
-                    if (s.kind == Step::Standard && s.n == 0) EXPECT_EQ(f->attrMap[sentCells][0], 7) << c.what;
-                    else EXPECT_EQ(f->attrMap[sentCells][0], s.attr) << c.what;
+                    coder.attributes[sentCells][0] = s.attr;
+                    a.emitCell(sentCells, 0, test::attrCell(s.kind == Step::Standard, s.n));
+                    EXPECT_EQ(coder.skipRun(), 0) << c.what;
+                    if (s.kind == Step::Standard && s.n == 0) EXPECT_EQ(coder.attributes[sentCells][0], 7) << c.what;
+                    else EXPECT_EQ(coder.attributes[sentCells][0], s.attr) << c.what;
                     ++sentCells;
                     break;
             }
         }
-        const int64_t written = f->converter().streams().streamBytes();
-        capture.finish();
-        EXPECT_EQ(capture.attrs, c.attrs) << c.what;
-        EXPECT_EQ(capture.stands, c.stands) << c.what;
-        EXPECT_EQ(written, static_cast<int64_t>(c.attrs.size() + c.stands.size() + 4 * c.charsSent)) << c.what;
+        EXPECT_EQ(a.out->memoryAttrs(), c.attrs) << c.what;
+        EXPECT_EQ(a.out->memoryStands(), c.stands) << c.what;
+        EXPECT_EQ(a.out->streamBytes(), static_cast<int64_t>(c.attrs.size() + c.stands.size() + 4 * c.charsSent))
+            << c.what;
         for (int i = 0; i < 256; ++i) {
-            const auto it = c.holes.find(i);
-            EXPECT_EQ(f->converter().attributeCoder().skipRunHistogram[i], it == c.holes.end() ? 0 : it->second) << c.what << " run " << i;
+            const auto it = c.runs.find(i);
+            EXPECT_EQ(coder.skipRunHistogram[i], it == c.runs.end() ? 0 : it->second) << c.what << " run " << i;
         }
-        EXPECT_EQ(f->converter().counters.charsSent, c.charsSent) << c.what;
-        EXPECT_EQ(f->converter().counters.standardsSent, c.standardsSent) << c.what;
+        EXPECT_EQ(a.counters.charsSent, c.charsSent) << c.what;
+        EXPECT_EQ(a.counters.standardsSent, c.standardsSent) << c.what;
         // Every standard cell counts in the use statistics, standard 0 included.
         std::map<int, int> use;
         for (const Step& s : c.steps)
             if (s.kind == Step::Standard) ++use[s.n];
         for (int e = 0; e < 256; ++e)
-            EXPECT_EQ(f->converter().attributeCoder().standardUse[e], (e == 0 ? 10 : 0) + (use.count(e) ? use[e] : 0)) << c.what << " standard " << e;
+            EXPECT_EQ(coder.standardUse[e], (e == 0 ? 10 : 0) + (use.count(e) ? use[e] : 0))
+                << c.what << " standard " << e;
     }
 }
 
 TEST(AttrStreams, PixelDataCellWritesFourPatternCodes) {
-    auto f = test::bareForm();
-    for (int i = 0; i < kCodeTableSize; ++i) f->codeTable[i] = static_cast<uint8_t>(i % 256);
+    test::AttrCoding a;
+    CodeTable table{};
+    for (int i = 0; i < kCodeTableSize; ++i) table[i] = static_cast<uint8_t>(i % 256);
+    a.coder->setTables(table, test::emptyStandardsPicture());
+    AttrCell cell = test::attrCell();
     const uint8_t pattern[8] = {0xFF, 0x00, 0xC0, 0xC0, 0x80, 0x01, 0x00, 0x00};
-    std::copy(pattern, pattern + 8, f->cellPattern);
-    f->attrMap[0][0] = 2;
-    f->matchFlag = false;
-    f->frameBufferLen = 3;  // earlier cells of the frame
-    f->emitCell(0, 0);
-    ASSERT_EQ(f->frameBufferLen, 7);
-    EXPECT_EQ(f->frameBuffer[3], 312 % 256);
-    EXPECT_EQ(f->frameBuffer[4], 500 % 256);
-    EXPECT_EQ(f->frameBuffer[5], 126);
-    EXPECT_EQ(f->frameBuffer[6], 0);
+    std::copy(pattern, pattern + 8, cell.pattern);
+    a.coder->attributes[0][0] = 2;
+    for (int i = 0; i < 3; ++i) a.out->putStreamByte(0xEE);  // earlier cells of the frame
+    a.emitCell(0, 0, cell);
+    ASSERT_EQ(a.out->frameBufferLength(), 7);
+    const uint8_t* b = a.out->frameBuffer();
+    EXPECT_EQ(b[3], 312 % 256);
+    EXPECT_EQ(b[4], 500 % 256);
+    EXPECT_EQ(b[5], 126);
+    EXPECT_EQ(b[6], 0);
 
     // A standard cell writes no pattern codes.
-    f->matchFlag = true;
-    f->matchIndex = 3;
-    f->emitCell(0, 0);
-    EXPECT_EQ(f->frameBufferLen, 7);
+    a.emitCell(0, 0, test::attrCell(true, 3));
+    EXPECT_EQ(a.out->frameBufferLength(), 7);
 }
 
 TEST(CodeTable, LoadingAndFallbacks) {
     test::TempDir dir;
     const std::filesystem::path file = dir / "code256.dat";
-    auto load = [&](size_t warnings) {
-        auto f = test::bareForm();
-        f->setWorkDir(dir.path());
-        f->codeTable.fill(0xEE);
-        f->loadCodeTable();
-        EXPECT_EQ(f->notices.size(), warnings);
-        return f;
+    std::vector<std::string> warnings;
+    auto load = [&](size_t expectWarnings) {
+        warnings.clear();
+        const CodeTable table = loadCodeTable(dir.path(), warnings);
+        EXPECT_EQ(warnings.size(), expectWarnings);
+        return table;
     };
     auto writeBytes = [&](size_t n) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -168,32 +175,32 @@ TEST(CodeTable, LoadingAndFallbacks) {
     };
 
     {
-        auto f = load(1);
-        EXPECT_EQ(f->codeTable, makeDefaultCodeTable());
-        EXPECT_NE(f->notices[0].text.find("code256.dat not found in " + dir.str()), std::string::npos);
+        const CodeTable table = load(1);
+        EXPECT_EQ(table, makeDefaultCodeTable());
+        EXPECT_NE(warnings[0].find("code256.dat not found in " + dir.str()), std::string::npos) << warnings[0];
     }
     {
         writeBytes(700);  // only the first 625 bytes are the table
-        auto f = load(0);
-        for (int i = 0; i < kCodeTableSize; ++i) ASSERT_EQ(f->codeTable[i], static_cast<uint8_t>(i * 13 + 1)) << i;
+        const CodeTable table = load(0);
+        for (int i = 0; i < kCodeTableSize; ++i) ASSERT_EQ(table[i], static_cast<uint8_t>(i * 13 + 1)) << i;
     }
     {
         writeBytes(100);
-        auto f = load(1);
+        const CodeTable table = load(1);
         for (int i = 0; i < kCodeTableSize; ++i)
-            ASSERT_EQ(f->codeTable[i], i < 100 ? static_cast<uint8_t>(i * 13 + 1) : 0) << i;
-        EXPECT_NE(f->notices[0].text.find("100 of 625"), std::string::npos) << f->notices[0].text;
+            ASSERT_EQ(table[i], i < 100 ? static_cast<uint8_t>(i * 13 + 1) : 0) << i;
+        EXPECT_NE(warnings[0].find("100 of 625"), std::string::npos) << warnings[0];
     }
     {
         writeBytes(0);
-        auto f = load(1);
-        for (uint8_t v : f->codeTable) ASSERT_EQ(v, 0);
+        const CodeTable table = load(1);
+        for (uint8_t v : table) ASSERT_EQ(v, 0);
     }
     {
         std::filesystem::remove(file);
         std::filesystem::create_directory(file);
-        auto f = load(1);
-        EXPECT_EQ(f->codeTable, makeDefaultCodeTable());
-        EXPECT_NE(f->notices[0].text.find("cannot be opened"), std::string::npos) << f->notices[0].text;
+        const CodeTable table = load(1);
+        EXPECT_EQ(table, makeDefaultCodeTable());
+        EXPECT_NE(warnings[0].find("cannot be opened"), std::string::npos) << warnings[0];
     }
 }

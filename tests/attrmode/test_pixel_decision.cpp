@@ -1,7 +1,8 @@
 // Pixel decision: the paper share, the clamped dither threshold, and one
-// cell's pattern, rendering and change error.
+// cell's pattern, rendering and change error (ditherCell).
 #include <gtest/gtest.h>
 
+#include "attrmode/CellKernels.h"
 #include "attrmode/PixelDecision.h"
 #include "tests/attrmode/AttrTestUtil.h"
 
@@ -97,22 +98,22 @@ TEST(PixelDecision, CellPatterns) {
         // Paper colour: never ink.
         {7, 0, 255, 255, {0x00, 0x00, 0x00, 0x00}},
     };
+    auto result = std::make_unique<Picture>(), screen = std::make_unique<Picture>();
     for (const Case& c : cases) {
-        auto f = test::bareForm();
-        f->attrMap[3][4] = c.attr;
-        f->settings().ditherLow = c.low;
-        f->settings().ditherHigh = c.high;
-        fillCell(f->resultImage, 4, 3, c.grey, c.grey, c.grey);
-        for (uint8_t& p : f->cellPattern) p = 0xA7;  // leftovers of an earlier cell
-        f->decidePixels(4, 3);
+        result->fill(255, 255, 255);
+        screen->fill(255, 255, 255);
+        fillCell(*result, 4, 3, c.grey, c.grey, c.grey);
+        uint8_t pattern[8];
+        for (uint8_t& p : pattern) p = 0xA7;  // leftovers of an earlier cell
+        ditherCell(c.attr, result->pixel(32, 24), screen->pixel(32, 24), c.low, c.high, pattern);
         for (int r = 0; r < 8; ++r)
-            EXPECT_EQ(f->cellPattern[r], c.rows[r & 3]) << "attr " << int(c.attr) << " grey " << int(c.grey) << " row " << r;
+            EXPECT_EQ(pattern[r], c.rows[r & 3]) << "attr " << int(c.attr) << " grey " << int(c.grey) << " row " << r;
         // The rendering follows the pattern in the cell's palette colours.
         const int paper = paperOf(c.attr), ink = inkOf(c.attr);
         for (int r = 0; r < 8; ++r)
             for (int col = 0; col < 8; ++col) {
-                const int colour = (f->cellPattern[r] >> (7 - col)) & 1 ? ink : paper;
-                const uint8_t* px = f->resultImage.pixel(32 + col, 24 + r);
+                const int colour = (pattern[r] >> (7 - col)) & 1 ? ink : paper;
+                const uint8_t* px = result->pixel(32 + col, 24 + r);
                 ASSERT_EQ(px[0], paletteB[colour]);
                 ASSERT_EQ(px[1], paletteG[colour]);
                 ASSERT_EQ(px[2], paletteR[colour]);
@@ -126,28 +127,23 @@ TEST(PixelDecision, ChangeErrorAgainstScreen) {
     const Case cases[] = {
         {0, 0, 0, 0}, {255, 255, 255, 256}, {0, 255, 0, 128}, {1, 0, 0, 64}, {0, 0, 9, 64}, {5, 0, 9, 128},
     };
+    auto result = std::make_unique<Picture>(), screen = std::make_unique<Picture>();
+    uint8_t pattern[8];
     for (const Case& c : cases) {
-        auto f = test::bareForm();
-        f->attrMap[0][31] = 7;
-        f->settings().ditherLow = 38;
-        f->settings().ditherHigh = 217;
-        fillCell(f->resultImage, 31, 0, 0, 0, 0);
-        fillCell(*f->screenImage, 31, 0, c.b, c.g, c.r);
-        f->changeError = 999;
-        f->decidePixels(31, 0);
-        EXPECT_EQ(f->changeError, c.error) << int(c.b) << "," << int(c.g) << "," << int(c.r);
-        EXPECT_TRUE(cellIs(f->resultImage, 31, 0, 0, 0, 0));
-        EXPECT_TRUE(cellIs(*f->screenImage, 31, 0, c.b, c.g, c.r));  // the screen is only read
+        fillCell(*result, 31, 0, 0, 0, 0);
+        fillCell(*screen, 31, 0, c.b, c.g, c.r);
+        const int32_t error = ditherCell(7, result->pixel(248, 0), screen->pixel(248, 0), 38, 217, pattern);
+        EXPECT_EQ(error, c.error) << int(c.b) << "," << int(c.g) << "," << int(c.r);
+        EXPECT_TRUE(cellIs(*result, 31, 0, 0, 0, 0));
+        EXPECT_TRUE(cellIs(*screen, 31, 0, c.b, c.g, c.r));  // the screen is only read
     }
     // One pixel of a different screen colour adds its own weight only.
-    auto f = test::bareForm();
-    f->attrMap[1][1] = 7;
-    fillCell(f->resultImage, 1, 1, 0, 0, 0);
-    fillCell(*f->screenImage, 1, 1, 0, 0, 0);
-    f->screenImage->pixel(13, 15)[1] = 63;
-    f->decidePixels(1, 1);
-    EXPECT_EQ(f->changeError, 2);
+    result->fill(255, 255, 255);
+    fillCell(*result, 1, 1, 0, 0, 0);
+    fillCell(*screen, 1, 1, 0, 0, 0);
+    screen->pixel(13, 15)[1] = 63;
+    EXPECT_EQ(ditherCell(7, result->pixel(8, 8), screen->pixel(8, 8), 0, 0, pattern), 2);
     // Neighbouring cells are left alone.
-    EXPECT_TRUE(cellIs(f->resultImage, 0, 1, 255, 255, 255));
-    EXPECT_TRUE(cellIs(f->resultImage, 1, 2, 255, 255, 255));
+    EXPECT_TRUE(cellIs(*result, 0, 1, 255, 255, 255));
+    EXPECT_TRUE(cellIs(*result, 1, 2, 255, 255, 255));
 }

@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "attrmode/DefaultTables.h"
+#include "attrmode/PixelDecision.h"
 #include "attrmode/Standards.h"
+#include "attrmode/Tables.h"
 #include "tests/attrmode/AttrTestUtil.h"
 
 using namespace zxreel;
@@ -31,6 +34,13 @@ QImage variedPicture() {
             for (int k = 0; k < 4; ++k)
                 for (int l = 0; l < 4; ++l) setGrey(img, 5 * i + l, 5 * j + k, ((i * 16 + j) * 37 + 11 * (k * 4 + l)) % 256);
     return img;
+}
+
+int countMatching(const std::vector<std::string>& lines, const std::string& part) {
+    int n = 0;
+    for (const std::string& x : lines)
+        if (x.find(part) != std::string::npos) ++n;
+    return n;
 }
 
 int countMatching(const std::vector<Notice>& notices, const std::string& part) {
@@ -113,39 +123,69 @@ TEST(StandardsLoad, FileMissingUnreadableSmallOrGood) {
     StandardSet fromVaried{}, fromDefault{};
     decodeStandards(varied, fromVaried);
     decodeStandards(makeDefaultStandardsPicture(), fromDefault);
+    {   // A code table, so that only the standards have something to say.
+        const CodeTable table = makeDefaultCodeTable();
+        std::ofstream(dir / kCodeTableFileName, std::ios::binary)
+            .write(reinterpret_cast<const char*>(table.data()), kCodeTableSize);
+    }
 
-    auto load = [&](int expectWarnings, const std::string& warningPart) {
-        auto f = test::bareForm();
-        f->setWorkDir(dir.path());
-        f->converter().attributeCoder().standardUse.fill(3);
-        f->loadStandards();
-        EXPECT_EQ(f->notices.size(), static_cast<size_t>(expectWarnings)) << warningPart;
+    // The picture as loaded, and the coder given it.
+    struct Loaded {
+        QImage picture;
+        std::unique_ptr<AttributeCoder> coder = std::make_unique<AttributeCoder>();
+        const StandardSet& standards() const { return coder->standards(); }
+    };
+    auto load = [&](size_t expectWarnings, const std::string& warningPart) {
+        Loaded l;
+        std::vector<std::string> warnings;
+        l.picture = loadStandardsPicture(dir.path(), warnings);
+        EXPECT_EQ(warnings.size(), expectWarnings) << warningPart;
         if (!warningPart.empty()) {
-            EXPECT_EQ(countMatching(f->notices, warningPart), 1) << warningPart;
-            EXPECT_EQ(f->reportPane.lines.size(), 1u);
+            EXPECT_EQ(countMatching(warnings, warningPart), 1) << warningPart;
         }
-        EXPECT_EQ(f->standardsViewVersion, 1u);
-        EXPECT_EQ(f->standardsView.depth(), 24);
-        for (int64_t u : f->converter().attributeCoder().standardUse) EXPECT_EQ(u, 0);
-        return f;
+        EXPECT_EQ(l.picture.depth(), 24);
+        EXPECT_EQ(l.picture.format(), QImage::Format_RGB888);
+        l.coder->standardUse.fill(3);
+        const uint32_t generation = l.coder->standardsGeneration();
+        l.coder->setTables(makeDefaultCodeTable(), l.picture);
+        for (int64_t u : l.coder->standardUse) EXPECT_EQ(u, 0);
+        EXPECT_NE(l.coder->standardsGeneration(), generation);
+        return l;
     };
 
     {   // Missing: the bundled set.
-        auto f = load(1, "256most!.bmp not found in " + dir.str());
-        EXPECT_EQ(f->standards, fromDefault);
-        EXPECT_EQ(f->standardsView.size(), makeDefaultStandardsPicture().size());
+        const std::string missing = "256most!.bmp not found in " + dir.str();
+        const Loaded l = load(1, missing);
+        EXPECT_EQ(l.standards(), fromDefault);
+        EXPECT_EQ(l.picture.size(), makeDefaultStandardsPicture().size());
+        // The converter's start-up tells it as a warning; the window shows
+        // it in the report pane and the standards view.
+        Converter converter(dir.path());
+        std::vector<Notice> notices;
+        converter.setNoticeSink([&](const Notice& n) { notices.push_back(n); });
+        converter.loadTables();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].kind, Notice::Warning);
+        EXPECT_NE(notices[0].text.find(missing), std::string::npos) << notices[0].text;
+        EXPECT_EQ(converter.attributeCoder().standards(), fromDefault);
+        EXPECT_TRUE(converter.standardsPicture() == l.picture);
+        auto window = test::startForm(dir.path(), (dir / "film").string(), false);
+        EXPECT_EQ(countMatching(window->notices, missing), 1);
+        EXPECT_EQ(countMatching(window->reportPane.lines, missing), 1);
+        EXPECT_EQ(window->standardsViewVersion, 1u);
+        EXPECT_TRUE(window->standardsView == l.picture);
     }
     {   // Not a picture: the bundled set, with the reason.
         std::ofstream(dir / "256most!.bmp") << "this is not a picture";
-        auto f = load(1, "cannot be read");
-        EXPECT_EQ(f->standards, fromDefault);
+        const Loaded l = load(1, "cannot be read");
+        EXPECT_EQ(l.standards(), fromDefault);
     }
     {   // A complete picture in another format: no message, its characters.
         ASSERT_TRUE(varied.save(QString::fromStdString((dir / "256most!.bmp").string()), "PNG"));
-        auto f = load(0, "");
-        EXPECT_EQ(f->standards, fromVaried);
-        EXPECT_EQ(f->standardsView.size(), QSize(80, 80));
-        EXPECT_EQ(f->standardsView.pixel(7, 13), varied.pixel(7, 13));
+        const Loaded l = load(0, "");
+        EXPECT_EQ(l.standards(), fromVaried);
+        EXPECT_EQ(l.picture.size(), QSize(80, 80));
+        EXPECT_EQ(l.picture.pixel(7, 13), varied.pixel(7, 13));
     }
     {   // Larger than needed: only the top-left 80 x 80, whole picture shown.
         QImage big(100, 90, QImage::Format_RGB888);
@@ -153,17 +193,17 @@ TEST(StandardsLoad, FileMissingUnreadableSmallOrGood) {
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 80; ++x) big.setPixel(x, y, varied.pixel(x, y));
         ASSERT_TRUE(big.save(QString::fromStdString((dir / "256most!.bmp").string()), "BMP"));
-        auto f = load(0, "");
-        EXPECT_EQ(f->standards, fromVaried);
-        EXPECT_EQ(f->standardsView.size(), QSize(100, 90));
+        const Loaded l = load(0, "");
+        EXPECT_EQ(l.standards(), fromVaried);
+        EXPECT_EQ(l.picture.size(), QSize(100, 90));
     }
     {   // Too small: used as far as it goes, with a warning.
         ASSERT_TRUE(varied.copy(0, 0, 60, 80).save(QString::fromStdString((dir / "256most!.bmp").string()), "BMP"));
-        auto f = load(1, "smaller than 80 x 80");
-        EXPECT_EQ(f->standardsView.size(), QSize(60, 80));
-        for (int e = 0; e < 12 * 16; ++e) EXPECT_EQ(f->standards[e], fromVaried[e]) << e;
+        const Loaded l = load(1, "smaller than 80 x 80");
+        EXPECT_EQ(l.picture.size(), QSize(60, 80));
+        for (int e = 0; e < 12 * 16; ++e) EXPECT_EQ(l.standards()[e], fromVaried[e]) << e;
         for (int e = 12 * 16; e < 256; ++e)
-            for (int r = 0; r < 8; ++r) EXPECT_EQ(f->standards[e][r], 0) << e;
+            for (int r = 0; r < 8; ++r) EXPECT_EQ(l.standards()[e][r], 0) << e;
     }
 }
 
@@ -202,6 +242,41 @@ TEST(StandardsMatch, NearestByHammingDistanceLowestIndexOnTies) {
     EXPECT_EQ(m.index, 0);
 }
 
+namespace {
+
+// The pixel decision and the standards match of one cell, as the frame
+// drivers run them: the cell at (cx, cy) of `result`, measured against
+// `screen`.
+AttrCell render(uint8_t attr, int cx, int cy, Picture& result, const Picture& screen, int32_t standardizeLevel,
+                const StandardSet& standards) {
+    const PackedStandards packed = packStandards(standards);
+    return renderAttrCell(attr, result.pixel(cx * 8, cy * 8), screen.pixel(cx * 8, cy * 8), 128, 128,
+                          standardizeLevel, standards,
+                          [&](uint64_t pattern) { return nearestPackedStandard(pattern, packed); });
+}
+
+// Paints `pattern` into cell (cx, cy) in the attribute's paper and ink: the
+// pixel decision gives the pattern back (at threshold 128 an ink-coloured
+// pixel is ink, a paper-coloured one paper).
+void paint(Picture& p, int cx, int cy, uint8_t attr, const uint8_t pattern[8]) {
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const int colour = (pattern[r] >> (7 - c)) & 1 ? inkOf(attr) : paperOf(attr);
+            uint8_t* px = p.pixel(cx * 8 + c, cy * 8 + r);
+            px[0] = static_cast<uint8_t>(paletteB[colour]);
+            px[1] = static_cast<uint8_t>(paletteG[colour]);
+            px[2] = static_cast<uint8_t>(paletteR[colour]);
+        }
+}
+
+bool cellShows(const Picture& p, int cx, int cy, uint8_t attr, const uint8_t pattern[8]) {
+    auto want = std::make_unique<Picture>(p);
+    paint(*want, cx, cy, attr, pattern);
+    return *want == p;
+}
+
+}  // namespace
+
 TEST(StandardsMatch, TakenOnlyBelowTheLevel) {
     // Character 9 is the cell's dithered pattern with `d` bits flipped; all
     // others are far away.
@@ -210,66 +285,81 @@ TEST(StandardsMatch, TakenOnlyBelowTheLevel) {
         {5, 4, true}, {5, 5, false}, {500, 30, true}, {65, 64, true}, {64, 64, false}, {0, 0, false}, {-3, 0, false},
         {1, 0, true},
     };
+    const uint8_t attr = 66;  // bright black paper, bright green ink
+    const uint8_t dithered[8] = {0x00, 0xFF, 0x0F, 0xF0, 0x00, 0xFF, 0x0F, 0xF0};
+    auto result = std::make_unique<Picture>(), screen = std::make_unique<Picture>();
     for (const Case& c : cases) {
-        auto f = test::bareForm();
-        f->settings().standardizeLevel = c.level;
-        const uint8_t dithered[8] = {0x00, 0xFF, 0x0F, 0xF0, 0x00, 0xFF, 0x0F, 0xF0};
-        std::copy(dithered, dithered + 8, f->cellPattern);
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", distance " << c.d);
+        StandardSet standards{};
         for (int e = 0; e < 256; ++e)
-            for (int r = 0; r < 8; ++r) f->standards[e][r] = static_cast<uint8_t>(~dithered[r]);  // distance 64
-        for (int r = 0; r < 8; ++r) f->standards[9][r] = dithered[r];
-        for (int b = 0; b < c.d; ++b) f->standards[9][b / 8] ^= static_cast<uint8_t>(1 << (b % 8));
-        f->attrMap[2][3] = 66;  // bright black paper, bright green ink
-        fillCell(f->resultImage, 3, 2, 1, 2, 3);
-        fillCell(*f->screenImage, 3, 2, 0, 0, 0);
-        f->matchFlag = true;
-        f->changeError = 77;
-        f->matchStandard(3, 2);
-        EXPECT_EQ(f->matchDistance, c.d) << c.level << "/" << c.d;
-        EXPECT_EQ(f->matchIndex, c.d < 64 ? 9 : 0);  // at 64 every character ties
-        EXPECT_EQ(f->changeError, 77);
+            for (int r = 0; r < 8; ++r) standards[e][r] = static_cast<uint8_t>(~dithered[r]);  // distance 64
+        for (int r = 0; r < 8; ++r) standards[9][r] = dithered[r];
+        for (int b = 0; b < c.d; ++b) standards[9][b / 8] ^= static_cast<uint8_t>(1 << (b % 8));
+        result->fill(255, 255, 255);
+        screen->fill(0, 0, 0);
+        paint(*result, 3, 2, attr, dithered);
+        // The pixel decision alone, for its change error.
+        auto alone = std::make_unique<Picture>(*result);
+        uint8_t pattern[8];
+        const int32_t changeError = ditherCell(attr, alone->pixel(24, 16), screen->pixel(24, 16), 128, 128, pattern);
+        ASSERT_TRUE(std::equal(dithered, dithered + 8, pattern));
+
+        const AttrCell cell = render(attr, 3, 2, *result, *screen, c.level, standards);
+        EXPECT_TRUE(std::equal(dithered, dithered + 8, cell.dithered));
+        EXPECT_EQ(cell.matchDistance, c.d);
+        EXPECT_EQ(cell.matchIndex, c.d < 64 ? 9 : 0);  // at 64 every character ties
+        EXPECT_EQ(cell.changeError, changeError);     // the match leaves the change error alone
         if (c.taken) {
-            for (int r = 0; r < 8; ++r) EXPECT_EQ(f->cellPattern[r], f->standards[f->matchIndex][r]);
-            EXPECT_TRUE(f->matchFlag);  // its green ink pixels are not on the black screen
+            for (int r = 0; r < 8; ++r) EXPECT_EQ(cell.pattern[r], standards[cell.matchIndex][r]);
+            EXPECT_TRUE(cell.matchFlag);  // its green ink pixels are not on the black screen
+            EXPECT_TRUE(cellShows(*result, 3, 2, attr, cell.pattern));
         } else {
-            EXPECT_FALSE(f->matchFlag);
-            EXPECT_TRUE(std::equal(dithered, dithered + 8, f->cellPattern));
-            EXPECT_TRUE(cellIs(f->resultImage, 3, 2, 1, 2, 3));
+            EXPECT_FALSE(cell.matchFlag);
+            EXPECT_TRUE(std::equal(dithered, dithered + 8, cell.pattern));
+            EXPECT_TRUE(cellShows(*result, 3, 2, attr, dithered));
         }
+        EXPECT_TRUE(cellIs(*screen, 3, 2, 0, 0, 0));  // the screen is only read
     }
 }
 
 TEST(StandardsMatch, TakenCharacterIsRenderedAndFlaggedWhenItChangesTheScreen) {
-    auto f = test::bareForm();
-    f->settings().standardizeLevel = 500;
+    StandardSet standards{};
     // Character 0: left half ink; all others empty.
-    for (int r = 0; r < 8; ++r) f->standards[0][r] = 0xF0;
-    f->attrMap[0][0] = 8 * 1 + 6;  // plain blue paper, plain yellow ink
+    for (int r = 0; r < 8; ++r) standards[0][r] = 0xF0;
+    const uint8_t attr = 8 * 1 + 6;  // plain blue paper, plain yellow ink
     const uint8_t dithered[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF1};
-    std::copy(dithered, dithered + 8, f->cellPattern);
-    fillCell(f->resultImage, 0, 0, 9, 9, 9);
+    auto result = std::make_unique<Picture>(), screen = std::make_unique<Picture>();
+    paint(*result, 0, 0, attr, dithered);
     // The screen already shows the character in these colours.
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            uint8_t* px = f->screenImage->pixel(x, y);
-            const bool ink = x < 4;
-            px[0] = ink ? 0 : 63;
-            px[1] = ink ? 63 : 0;
-            px[2] = ink ? 63 : 0;
-        }
-    f->matchStandard(0, 0);
-    EXPECT_EQ(f->matchIndex, 0);
-    EXPECT_EQ(f->matchDistance, 1);
-    EXPECT_FALSE(f->matchFlag);  // taken, but nothing on the screen changes
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(f->cellPattern[r], 0xF0);
+    paint(*screen, 0, 0, attr, standards[0].data());
+    AttrCell cell = render(attr, 0, 0, *result, *screen, 500, standards);
+    EXPECT_EQ(cell.matchIndex, 0);
+    EXPECT_EQ(cell.matchDistance, 1);
+    EXPECT_EQ(cell.changeError, 1 + 2 + 1);  // the dithered pattern's pixel (7, 7) against the screen
+    EXPECT_FALSE(cell.matchFlag);  // taken, but nothing on the screen changes
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(cell.pattern[r], 0xF0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(0, std::memcmp(f->resultImage.pixel(x, y), f->screenImage->pixel(x, y), 3)) << x << "," << y;
+            ASSERT_EQ(0, std::memcmp(result->pixel(x, y), screen->pixel(x, y), 3)) << x << "," << y;
 
     // One screen pixel differing in red alone is enough for the flag.
-    f->screenImage->pixel(6, 7)[2] = 1;
-    std::copy(dithered, dithered + 8, f->cellPattern);
-    f->matchStandard(0, 0);
-    EXPECT_TRUE(f->matchFlag);
-    EXPECT_EQ(f->resultImage.pixel(6, 7)[2], 0);
+    screen->pixel(6, 7)[2] = 1;
+    paint(*result, 0, 0, attr, dithered);
+    cell = render(attr, 0, 0, *result, *screen, 500, standards);
+    EXPECT_TRUE(cell.matchFlag);
+    EXPECT_EQ(result->pixel(6, 7)[2], 0);
+
+    // At distance 0 the taken character is the dithered pattern: it changes
+    // the screen exactly when the pixel decision counted a change.
+    paint(*result, 0, 0, attr, standards[0].data());
+    screen->pixel(6, 7)[2] = 0;
+    cell = render(attr, 0, 0, *result, *screen, 500, standards);
+    EXPECT_EQ(cell.matchDistance, 0);
+    EXPECT_EQ(cell.changeError, 0);
+    EXPECT_FALSE(cell.matchFlag);
+    screen->pixel(1, 1)[0] = 7;
+    cell = render(attr, 0, 0, *result, *screen, 500, standards);
+    EXPECT_EQ(cell.matchDistance, 0);
+    EXPECT_EQ(cell.changeError, 1);
+    EXPECT_TRUE(cell.matchFlag);
 }

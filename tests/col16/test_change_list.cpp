@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <set>
 
-#include "col16/ChangeList.h"
+#include "app/WindowModel.h"
+#include "coding/Refresh.h"
+#include "col16/Budget.h"
 #include "tests/col16/Col16Fixture.h"
+#include "tests/engine/EngineTestUtil.h"
 
 namespace zxreel::test {
 namespace {
@@ -18,27 +21,21 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-int skippedNotes(const WindowModel& f) {
-    return static_cast<int>(std::count(f.reportPane.lines.begin(), f.reportPane.lines.end(), "SKIPPED!"));
-}
-
 class BudgetTest : public Col16Test {
 protected:
-    // A frame of a run with the default fields ("1000", "5000", "2000").
+    // A frame of a run offering `changeCount` cells, at the end of its cell
+    // pass.
     void frame(int64_t idealFrames, int64_t charsSent, int32_t changeCount, int32_t maxChrs = 225) {
-        form->maxChrs = maxChrs;
-        form->converter().counters.idealFrames = idealFrames;
-        form->converter().counters.charsSent = charsSent;
-        form->changeCount = changeCount;
-        form->adaptLevels();
+        counters.idealFrames = idealFrames;
+        counters.charsSent = charsSent;
+        coder->beginFrame();
+        for (int i = 0; i < changeCount; ++i) append(i / 24, i % 24, 1);
+        adaptLevels(maxChrs);
     }
+    // The levels now, and as last taken from the fields (the initial texts).
     void levels(int32_t s, int32_t b, int32_t g) {
-        form->settings().levels.standard = s;
-        form->settings().levels.bad = b;
-        form->settings().levels.good = g;
-        form->stdErrorLevelField = 1000;
-        form->badErrorLevelField = 5000;
-        form->goodErrorLevelField = 2000;
+        settings.levels = {s, b, g};
+        settings.levelFields = {1000, 5000, 2000};
     }
 };
 
@@ -62,25 +59,29 @@ TEST_F(BudgetTest, RatioAndOfferDecideSkipAndLevels) {
         {10, 2000, 0, -250.0 / 225, false, Halved},
         {10, 2250, 225, 0.0, false, Same},
         {10, 2250, 224, 0.0, false, Halved},
-        {2, 100000, 1000, NAN, false, Same},  // the first three frames have no budget step
-        {3, 100000, 1000, (100000.0 - 675) / 225, true, Doubled},
+        {2, 100000, 768, NAN, false, Same},  // the first three frames have no budget step
+        {3, 100000, 768, (100000.0 - 675) / 225, true, Doubled},
     };
     for (const Case& c : cases) {
-        form = std::make_unique<WindowModel>();
-        form->budgetRatio = 12345;
+        reset();
+        // An earlier frame leaves its ratio behind.
+        frame(10, 2475, 225);
+        ASSERT_DOUBLE_EQ(coder->budgetRatio(), 1.0);
+        notices.clear();
         levels(100, 200, 300);
         frame(c.idealFrames, c.charsSent, c.changeCount);
         SCOPED_TRACE(testing::Message() << "frames " << c.idealFrames << " sent " << c.charsSent << " offered "
                                         << c.changeCount);
-        if (std::isnan(c.ratio)) EXPECT_EQ(form->budgetRatio, 12345);
-        else EXPECT_DOUBLE_EQ(form->budgetRatio, c.ratio);
-        EXPECT_EQ(form->overBudget, c.skipped);
-        EXPECT_EQ(skippedNotes(*form), c.skipped ? 1 : 0);
+        EXPECT_EQ(coder->changeCount(), c.changeCount);
+        if (std::isnan(c.ratio)) EXPECT_DOUBLE_EQ(coder->budgetRatio(), 1.0);
+        else EXPECT_DOUBLE_EQ(coder->budgetRatio(), c.ratio);
+        EXPECT_EQ(coder->overBudget(), c.skipped);
+        EXPECT_EQ(skippedNotes(), c.skipped ? 1 : 0);
+        EXPECT_EQ(notices.size(), c.skipped ? 1u : 0u);
         const int32_t k = c.step == Doubled ? 2 : 1;
         const int32_t d = c.step == Halved ? 2 : 1;
-        EXPECT_EQ(form->settings().levels.standard, 100 * k / d);
-        EXPECT_EQ(form->settings().levels.bad, 200 * k / d);
-        EXPECT_EQ(form->settings().levels.good, 300 * k / d);
+        EXPECT_EQ(settings.levels, (ErrorLevels{100 * k / d, 200 * k / d, 300 * k / d}));
+        EXPECT_EQ(settings.levelFields, (ErrorLevels{1000, 5000, 2000}));
     }
 }
 
@@ -112,31 +113,97 @@ TEST(DoubledLevel, CapsAndRange) {
             << c.level << " field " << (c.field ? std::to_string(*c.field) : "none") << " last " << c.lastField;
 }
 
-TEST_F(BudgetTest, DoublingReadsEachFieldNow) {
+// At a doubling the coder asks for each field's number as it reads at that
+// moment; without an answer the value last taken from the field caps.
+TEST_F(BudgetTest, DoublingAsksForEachFieldNow) {
     levels(800, 2000, 2000000000);
-    form->presetText(Field::StandardErrorLevel, "1000");
-    form->presetText(Field::BadErrorLevel, "abc");
-    form->badErrorLevelField = 3000;
-    form->presetText(Field::GoodErrorLevel, "1e400");
+    settings.levelFields.bad = 3000;
+    std::vector<ErrorLevel> asked;
+    std::optional<double> standardField = 1000.0;
+    capHook = [&](ErrorLevel which) -> std::optional<double> {
+        asked.push_back(which);
+        if (which == ErrorLevel::Standard) return standardField;
+        if (which == ErrorLevel::Bad) return std::nullopt;  // not a number now
+        return INFINITY;
+    };
     frame(10, 2800, 225);
-    EXPECT_EQ(form->settings().levels.standard, 1000);
-    EXPECT_EQ(form->settings().levels.bad, 3000);
-    EXPECT_EQ(form->settings().levels.good, kMax);
+    EXPECT_EQ(settings.levels, (ErrorLevels{1000, 3000, kMax}));
+    EXPECT_EQ(asked, (std::vector<ErrorLevel>{ErrorLevel::Standard, ErrorLevel::Bad, ErrorLevel::Good}));
 
-    // Typed since the last parse: the new text caps.
-    form->presetText(Field::StandardErrorLevel, "700");
+    // Typed since the last parse: the new number caps.
+    standardField = 700.0;
     frame(10, 2800, 225);
-    EXPECT_EQ(form->settings().levels.standard, 700);
+    EXPECT_EQ(settings.levels.standard, 700);
+
+    // Halving asks nothing.
+    asked.clear();
+    frame(10, 2000, 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(settings.levels.standard, 350);
+
+    // Without a hook the values last taken from the fields cap.
+    capHook = nullptr;
+    levels(800, 4000, 1500);
+    frame(10, 2800, 225);
+    EXPECT_EQ(settings.levels, (ErrorLevels{1000, 5000, 2000}));
+}
+
+// The window answers with the number its field holds when the budget
+// doubles (the user may have typed since the last parse); "SKIPPED!" goes to
+// its report pane only.
+TEST(WindowLevelCaps, DoublingReadsEachFieldAsItReadsNow) {
+    WindowModel window;
+    Converter& converter = window.converter();
+    auto frames = std::make_unique<MemoryFrames>();
+    frames->pictures.resize(1);
+    converter.setFrameSource(std::move(frames));
+    CodingSettings& s = converter.settings;
+    s.contrast = s.saturation = 1;
+    s.levels = {800, 2000, 2000000000};
+    s.levelFields = {1000, 3000, 2000};
+    window.presetText(Field::StandardErrorLevel, "1000");
+    window.presetText(Field::BadErrorLevel, "abc");
+    window.presetText(Field::GoodErrorLevel, "1e400");
+    window.mode16Box.checked = true;
+    converter.openStreams(true);
+    // A frame of a run well over its budget, every cell never sent.
+    auto overBudgetFrame = [&] {
+        converter.resetRun(0);
+        converter.counters.idealFrames = 10;
+        converter.counters.charsSent = 2800;
+        converter.convertFrame(window.readFrameSettings());
+        ASSERT_TRUE(converter.frameFound());
+        ASSERT_FALSE(converter.failed()) << converter.failure();
+    };
+    overBudgetFrame();
+    EXPECT_EQ(s.levels, (ErrorLevels{1000, 3000, kMax}));
+    EXPECT_EQ(std::count(window.reportPane.lines.begin(), window.reportPane.lines.end(), "SKIPPED!"), 1);
+    EXPECT_TRUE(window.notices.empty());
+
+    window.presetText(Field::StandardErrorLevel, "700");
+    overBudgetFrame();
+    EXPECT_EQ(s.levels.standard, 700);
+    EXPECT_EQ(s.levelFields, (ErrorLevels{1000, 3000, 2000}));  // the budget never changes what was parsed
 }
 
 TEST_F(BudgetTest, LevelOneHalvesToZeroAndDoublesBackToOne) {
     levels(1, 1, 3);
     frame(10, 2000, 0);
-    EXPECT_EQ(form->settings().levels.standard, 0);
-    EXPECT_EQ(form->settings().levels.good, 1);
+    EXPECT_EQ(settings.levels.standard, 0);
+    EXPECT_EQ(settings.levels.good, 1);
     frame(10, 2800, 225);
-    EXPECT_EQ(form->settings().levels.standard, 1);
-    EXPECT_EQ(form->settings().levels.good, 2);
+    EXPECT_EQ(settings.levels.standard, 1);
+    EXPECT_EQ(settings.levels.good, 2);
+}
+
+TEST_F(BudgetTest, NoBudgetStepWithoutPositiveMaxChrs) {
+    for (int32_t maxChrs : {0, -5}) {
+        levels(100, 200, 300);
+        frame(10, 100000, 700, maxChrs);
+        EXPECT_FALSE(coder->overBudget());
+        EXPECT_EQ(skippedNotes(), 0);
+        EXPECT_EQ(settings.levels, (ErrorLevels{100, 200, 300}));
+    }
 }
 
 // ---- The two passes -------------------------------------------------------
@@ -145,27 +212,32 @@ class PassTest : public Col16Test {
 protected:
     // Entry i is cell i of the column-major order over the whole grid, with
     // the error errorOf(i); every cell was sent to this screen before (stamp 5)
-    // unless neverSent(i).
+    // unless neverSent(i). The stream stands at 1, where nothing falls due.
     template <typename ErrorOf, typename NeverSent>
     void list(int n, ErrorOf errorOf, NeverSent neverSent) {
-        form->converter().counters.idealFrames = 2;  // no budget step, so only the error copy is taken
         for (int i = 0; i < n; ++i) {
             const int cx = i / 24, cy = i % 24;
-            (*form->lastRefresh)[cy][cx] = neverSent(i) ? -100 : 5;
+            model->stamps()[cy][cx] = neverSent(i) ? kNeverSent : 5;
             append(cx, cy, errorOf(i));
         }
-        form->adaptLevels();
-        form->converter().streams().streamBytes() = 1;
+        advanceStream(1);
     }
     std::set<int> written(int n) const {
         std::set<int> s;
         for (int i = 0; i < n; ++i)
-            if ((*form->lastRefresh)[i % 24][i / 24] == form->converter().counters.idealFrames) s.insert(i);
+            if (model->stamps()[i % 24][i / 24] == counters.idealFrames) s.insert(i);
         return s;
     }
     static std::set<int> range(int from, int to, std::set<int> plus = {}) {
         for (int i = from; i < to; ++i) plus.insert(i);
         return plus;
+    }
+    // Headers and columns of the record halves in the frame buffer.
+    std::vector<std::pair<int, int>> halves() const {
+        std::vector<std::pair<int, int>> h;
+        const uint8_t* b = out->frameBuffer();
+        for (int p = 0; p + 18 <= out->frameBufferLength(); p += 18) h.emplace_back(b[p], b[p + 1]);
+        return h;
     }
 };
 
@@ -194,138 +266,122 @@ TEST_F(PassTest, ZeroErrorEntriesTopUpToTwoBudgets) {
         {"no budget (negative): every entry", 500, -5, zero, none, false, range(0, 500)},
     };
     for (const Case& c : cases) {
-        form = std::make_unique<WindowModel>();
-        list(c.n, c.errorOf, c.neverSent);
-        form->maxChrs = c.maxChrs;
-        form->overBudget = c.overBudget;
-        form->converter().counters.charsSent = 1000;
-        form->writeChanges();
         SCOPED_TRACE(c.what);
+        reset();
+        list(c.n, c.errorOf, c.neverSent);
+        // Over budget: 550 cells ahead after 10 frames. Otherwise frame 2,
+        // which has no budget step.
+        counters.idealFrames = c.overBudget ? 10 : 2;
+        counters.charsSent = c.overBudget ? 2800 : 1000;
+        const int64_t sentBefore = counters.charsSent;
+        adaptLevels(c.maxChrs);
+        ASSERT_EQ(coder->overBudget(), c.overBudget);
+        writeChanges(c.maxChrs);
         EXPECT_EQ(written(c.n), c.expected);
-        EXPECT_EQ(form->writtenCount, static_cast<int32_t>(c.expected.size()));
-        EXPECT_EQ(form->converter().counters.charsSent, 1000 + static_cast<int64_t>(c.expected.size()));
+        EXPECT_EQ(coder->writtenCount(), static_cast<int32_t>(c.expected.size()));
+        EXPECT_EQ(counters.charsSent, sentBefore + static_cast<int64_t>(c.expected.size()));
+        EXPECT_EQ(out->frameBufferLength(), 36 * static_cast<int32_t>(c.expected.size()));
     }
-}
-
-TEST_F(BudgetTest, NoBudgetStepWithoutPositiveMaxChrs) {
-    for (int32_t maxChrs : {0, -5}) {
-        levels(100, 200, 300);
-        form->budgetRatio = 7;
-        frame(10, 100000, 700, maxChrs);
-        EXPECT_FALSE(form->overBudget);
-        EXPECT_EQ(skippedNotes(*form), 0);
-        EXPECT_EQ(form->settings().levels.standard, 100);
-        EXPECT_EQ(form->settings().levels.bad, 200);
-        EXPECT_EQ(form->settings().levels.good, 300);
-    }
-}
-
-// Headers and columns of the record halves in the frame buffer.
-std::vector<std::pair<int, int>> halves(const WindowModel& f) {
-    std::vector<std::pair<int, int>> out;
-    for (int p = 0; p + 18 <= f.frameBufferLen; p += 18) out.emplace_back(f.frameBuffer[p], f.frameBuffer[p + 1]);
-    return out;
 }
 
 TEST_F(PassTest, BothPassesTakeEntriesByAscendingErrorFirstAppendedFirst) {
-    form->converter().counters.idealFrames = 2;
+    counters.idealFrames = 2;
     const int cells[][3] = {{1, 2, 5}, {1, 3, 3}, {2, 0, 5}, {2, 5, 0}, {4, 6, 3}};  // column, row, error
     for (const auto& c : cells) {
-        (*form->lastRefresh)[c[1]][c[0]] = c[2] == 0 ? -100 : 1;
+        model->stamps()[c[1]][c[0]] = c[2] == 0 ? kNeverSent : 1;
         append(c[0], c[1], c[2]);
     }
-    form->adaptLevels();
-    form->maxChrs = 225;
-    form->converter().streams().streamBytes() = 100;  // no sound block or filler falls due
-    form->writeChanges();
+    adaptLevels(225);
+    advanceStream(100);  // no sound block or filler falls due
+    writeChanges(225);
     const std::vector<std::pair<int, int>> expected = {
         {0x85, 2}, {3, 1}, {6, 4}, {2, 1}, {0, 2},            // pass 0: first-of-pass mark on the first only
         {0xC5, 2}, {0x43, 1}, {0x46, 4}, {0x42, 1}, {0x40, 2},  // pass 1: the same cells in the same order
     };
-    EXPECT_EQ(halves(*form), expected);
-    EXPECT_EQ(form->frameBufferLen, 180);
-    EXPECT_EQ(form->converter().streams().streamBytes(), 280);
-    // The selection keys are restored for each pass and used up by it.
+    EXPECT_EQ(halves(), expected);
+    EXPECT_EQ(out->frameBufferLength(), 180);
+    EXPECT_EQ(out->streamBytes(), 280);
+    // The entries keep their records and errors as appended.
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(form->recordError[i], 2147483647);
-        EXPECT_EQ(form->recordErrorCopy[i], cells[i][2]);
+        EXPECT_EQ(coder->recordError(i), cells[i][2]);
+        EXPECT_EQ(coder->record(i)[0], cells[i][1]);
+        EXPECT_EQ(coder->record(i)[1], cells[i][0]);
     }
 }
 
 TEST_F(PassTest, SecondPassBringsTheScreenModelUpToDate) {
     const int cx = 9, cy = 4;
-    for (int i = 0; i < 64; ++i) {  // the cell's adjusted colour
-        form->cellB[i] = static_cast<uint8_t>(i);
-        form->cellG[i] = static_cast<uint8_t>(2 * i);
-        form->cellR[i] = static_cast<uint8_t>(3 * i);
+    uint8_t B[64], G[64], R[64];
+    for (int i = 0; i < 64; ++i) {  // the cell's adjusted colour, its targets once sent
+        B[i] = static_cast<uint8_t>(i);
+        G[i] = static_cast<uint8_t>(2 * i);
+        R[i] = static_cast<uint8_t>(3 * i);
     }
-    fillCell(form->resultImage, cx, cy, 11, 22, 33);  // its rendering
-    fillCell(form->resultImage, cx, cy + 1, 44, 55, 66);
-    (*form->lastRefresh)[cy][cx] = -100;
-    (*form->lastRefresh)[cy + 1][cx] = 1;
+    setCellTargets(cx, cy, B, G, R, model->targetB, model->targetG, model->targetR);
+    model->targetG.at(cx * 8 + 7, cy * 8 + 3) += 5;  // diffused in by a later cell column
+    fillCell(model->result, cx, cy, 11, 22, 33);  // its rendering
+    fillCell(model->result, cx, cy + 1, 44, 55, 66);
+    model->stamps()[cy][cx] = kNeverSent;
+    model->stamps()[cy + 1][cx] = 1;
     append(cx, cy, 40);
     append(cx, cy + 1, 40);
+
+    // Over budget (4 frame budgets ahead, 2 cells offered for a budget of 1):
+    // only the never-sent upper cell is written.
+    counters.idealFrames = 6;
+    counters.charsSent = 10;
+    adaptLevels(1);
+    ASSERT_TRUE(coder->overBudget());
+    advanceStream(1);
+    writeChanges(1);
+
+    EXPECT_EQ(coder->writtenCount(), 1);
+    EXPECT_EQ(counters.charsSent, 11);
+    EXPECT_EQ(model->stamps()[cy][cx], 6);
+    EXPECT_EQ(model->stamps()[cy + 1][cx], 1);
     for (int i = 0; i < 64; ++i) {
         const int x = cx * 8 + i % 8, y = cy * 8 + i / 8;
-        ASSERT_EQ(form->targetB.at(x, y), i);
-        ASSERT_EQ(form->targetG.at(x, y), 2 * i);
-        ASSERT_EQ(form->targetR.at(x, y), 3 * i);
-    }
-    form->targetG.at(cx * 8 + 7, cy * 8 + 3) += 5;  // diffused in by a later cell column
-
-    form->converter().counters.idealFrames = 2;
-    form->adaptLevels();
-    form->converter().counters.idealFrames = 6;
-    form->overBudget = true;  // only the never-sent upper cell is written
-    form->converter().counters.charsSent = 10;
-    form->converter().streams().streamBytes() = 1;
-    form->writeChanges();
-
-    EXPECT_EQ(form->writtenCount, 1);
-    EXPECT_EQ(form->converter().counters.charsSent, 11);
-    EXPECT_EQ((*form->lastRefresh)[cy][cx], 6);
-    EXPECT_EQ((*form->lastRefresh)[cy + 1][cx], 1);
-    for (int i = 0; i < 64; ++i) {
-        const int x = cx * 8 + i % 8, y = cy * 8 + i / 8;
-        const uint8_t* shown = form->screenImage->pixel(x, y);
+        const uint8_t* shown = model->screen().pixel(x, y);
         ASSERT_EQ(shown[0], 11);
         ASSERT_EQ(shown[2], 33);
-        ASSERT_EQ(form->shownB->at(x, y), i);
-        ASSERT_EQ(form->shownG->at(x, y), 2 * i + (x % 8 == 7 && y % 8 == 3 ? 5 : 0));
-        ASSERT_EQ(form->shownR->at(x, y), 3 * i);
-        ASSERT_EQ(form->otherScreenImage->pixel(x, y)[0], 255);  // the other screen is not touched
-        ASSERT_EQ(form->otherShownB->at(x, y), 0);
+        ASSERT_EQ(model->shownB().at(x, y), i);
+        ASSERT_EQ(model->shownG().at(x, y), 2 * i + (x % 8 == 7 && y % 8 == 3 ? 5 : 0));
+        ASSERT_EQ(model->shownR().at(x, y), 3 * i);
+        ASSERT_EQ(model->otherScreen().pixel(x, y)[0], 255);  // the other screen is not touched
+        ASSERT_EQ(model->otherShownB().at(x, y), 0);
         // The passed-over cell keeps what the screen showed.
-        ASSERT_EQ(form->screenImage->pixel(x, y + 8)[0], 255);
-        ASSERT_EQ(form->shownB->at(x, y + 8), 0);
+        ASSERT_EQ(model->screen().pixel(x, y + 8)[0], 255);
+        ASSERT_EQ(model->shownB().at(x, y + 8), 0);
     }
 }
 
 // A sound block is put in before a record half when the stream stands at a
 // multiple of 16384, and a half that ends at 2034 in its 2048-byte block is
-// followed by 14 filler bytes carrying the last cell value.
+// followed by 14 filler bytes carrying the last value of the cell pass.
 TEST_F(PassTest, SoundBlockBeforeAndFillerAfterRecordHalves) {
     uint8_t colours[64];
     for (int i = 0; i < 64; ++i) colours[i] = static_cast<uint8_t>(i % 16);
-    (*form->lastRefresh)[0][0] = -100;
-    (*form->lastRefresh)[1][0] = -100;
+    model->stamps()[0][0] = kNeverSent;
+    model->stamps()[1][0] = kNeverSent;
     append(0, 0, 1, colours);
     colours[62] = 0x0B;
     append(0, 1, 2, colours);
-    EXPECT_EQ(form->lastCellValue, 0x0B);
-    form->converter().counters.idealFrames = 2;
-    form->adaptLevels();
-    form->converter().streams().streamBytes() = 16384 - 18 - 14;
-    form->writeChanges();
+    coder->setLastCellValue(0x0B);
+    counters.idealFrames = 2;
+    adaptLevels(0);
+    advanceStream(16384 - 18 - 14);
+    writeChanges(0);
 
-    const uint8_t* b = form->frameBuffer.data();
-    ASSERT_EQ(form->frameBufferLen, 18 + 14 + 2048 + 3 * 18);
+    const uint8_t* b = out->frameBuffer();
+    ASSERT_EQ(out->frameBufferLength(), 18 + 14 + 2048 + 3 * 18);
     EXPECT_EQ(b[0], 0x80);
     for (int i = 18; i < 32; ++i) EXPECT_EQ(b[i], 0x0B) << i;
+    for (int i = 32; i < 32 + 2048; ++i) ASSERT_EQ(b[i], kSilence) << i;  // no sound: silence
     EXPECT_EQ(b[32 + 2048], 1);  // the second cell's pass-0 half, after the sound block
     EXPECT_EQ(b[32 + 2048 + 18], 0xC0);
     EXPECT_EQ(b[32 + 2048 + 36], 0x41);
-    EXPECT_EQ(form->converter().streams().streamBytes(), 16384 + 2048 + 54);
+    EXPECT_EQ(out->streamBytes(), 16384 + 2048 + 54);
+    EXPECT_EQ(out->soundBlocks(), 1);
 }
 
 }  // namespace

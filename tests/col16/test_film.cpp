@@ -64,9 +64,10 @@ TEST(Col16Film, StreamFramingPassesAndScreens) {
     std::vector<QImage> frames;
     for (int n = 0; n < 6; ++n) frames.push_back(makeSampleFrame(n * 4));
     writeFrames(prefix, frames);
-    auto form = startForm(dir.path(), prefix, true);
-    runToEnd(*form);
-    ASSERT_FALSE(form->failed()) << form->failure();
+    auto window = startForm(dir.path(), prefix, true);
+    runToEnd(*window);
+    ASSERT_FALSE(window->failed()) << window->failure();
+    Converter& converter = window->converter();
 
     const std::vector<uint8_t> bytes = readFile(dir / "bytes");
     int soundBlocks = 0;
@@ -88,11 +89,12 @@ TEST(Col16Film, StreamFramingPassesAndScreens) {
         ASSERT_EQ(h.pass(), pass);
         written.back().pass[pass].push_back(&h);
     }
-    ASSERT_EQ(static_cast<int64_t>(written.size()), form->converter().counters.outputFrames);
-    EXPECT_EQ(form->converter().counters.idealFrames, 6);
+    ASSERT_EQ(static_cast<int64_t>(written.size()), converter.counters.outputFrames);
+    EXPECT_EQ(converter.counters.idealFrames, 6);
 
-    const int left = form->settings().window.left, right = form->settings().window.right, top = form->settings().window.top, bottom = form->settings().window.bottom;
-    const size_t windowCells = static_cast<size_t>((right - left + 1) * (bottom - top + 1));
+    const CellWindow& w = converter.settings.window;
+    const int left = w.left, right = w.right, top = w.top, bottom = w.bottom;
+    const size_t windowCells = static_cast<size_t>(w.columns() * w.rows());
     int64_t cellsWritten = 0;
     // Colour indices of the two screens, -1 where nothing was drawn.
     std::array<std::array<int, 256 * 192>, 2> screen;
@@ -121,13 +123,13 @@ TEST(Col16Film, StreamFramingPassesAndScreens) {
         }
         cellsWritten += static_cast<int64_t>(p1.size());
     }
-    EXPECT_EQ(cellsWritten, form->converter().counters.charsSent);
+    EXPECT_EQ(cellsWritten, converter.counters.charsSent);
 
     // The screen the last writing frame drew is now the other screen.
     ASSERT_GE(written.size(), 2u);
     const Picture* model[2];
-    model[(written.size() - 1) % 2] = form->otherScreenImage;
-    model[written.size() % 2] = form->screenImage;
+    model[(written.size() - 1) % 2] = &converter.screenModel().otherScreen();
+    model[written.size() % 2] = &converter.screenModel().screen();
     for (int s = 0; s < 2; ++s)
         for (int y = top * 8; y < bottom * 8 + 8; ++y)
             for (int x = left * 8; x < right * 8 + 8; ++x) {

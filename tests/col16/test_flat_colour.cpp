@@ -2,9 +2,13 @@
 // the tie between the two blacks, and the repaint with its screen comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "col16/CellKernels16.h"
 #include "col16/FlatColour.h"
+#include "format/StreamFormat.h"
 #include "image/ColourTables.h"
 #include "tests/col16/Col16Fixture.h"
 
@@ -68,23 +72,29 @@ TEST(FlatColourChoice, SumTestErrorAndThreshold) {
     }
 }
 
+// A cell of the second pass whose adjusted colours are bright cyan (colour
+// 13) with one pixel off by 12 in blue: flat, with error (12 * 12 + 49) / 50
+// = 3, while its targets quantise to a pattern of other colours.
 class FlatCellTest : public Col16Test {
 protected:
     static constexpr int cx = 5, cy = 7;
+    CellArrays16 a;
     void SetUp() override {
-        form->settings().standardizeLevel = 500;
-        std::memset(form->cellB, 252, 64);  // bright cyan, colour 13
-        std::memset(form->cellG, 252, 64);
-        std::memset(form->cellR, 0, 64);
-        form->cellB[10] = 240;  // still flat, error (12*12 + 49) / 50 = 3
-        for (int i = 0; i < 64; ++i) form->cellColour[i] = static_cast<uint8_t>(i % 16);
-        fillCell(form->resultImage, cx, cy, 1, 2, 3);
-        fillCell(*form->screenImage, cx, cy, 252, 252, 0);
+        reset();
+        settings.standardizeLevel = 500;
+        fillCell(model->result, cx, cy, 252, 252, 0);
+        model->result.pixel(cx * 8 + 2, cy * 8 + 1)[0] = 240;
+        for (int i = 0; i < 64; ++i) {
+            const int c = i % 16;
+            setTarget(cx * 8 + i % 8, cy * 8 + i / 8, paletteB[c] + 40, paletteG[c] + 40, paletteR[c] + 40);
+        }
+        fillCell(model->screen(), cx, cy, 252, 252, 0);
     }
+    Col16Cell code() { return codeCol16Cell(cx, cy, *model, settings, 0, a); }
     void expectRepainted(uint8_t colour) {
         for (int i = 0; i < 64; ++i) {
-            ASSERT_EQ(form->cellColour[i], colour) << i;
-            const uint8_t* p = form->resultImage.pixel(cx * 8 + i % 8, cy * 8 + i / 8);
+            ASSERT_EQ(a.colours[i], colour) << i;
+            const uint8_t* p = model->result.pixel(cx * 8 + i % 8, cy * 8 + i / 8);
             ASSERT_EQ(p[0], paletteB[colour]) << i;
             ASSERT_EQ(p[1], paletteG[colour]) << i;
             ASSERT_EQ(p[2], paletteR[colour]) << i;
@@ -93,11 +103,12 @@ protected:
 };
 
 TEST_F(FlatCellTest, ScreenAlreadyShowingTheColourDoesNotDiffer) {
-    form->flatDiffers = true;  // left over from an earlier cell
-    form->findFlatColour(cx, cy);
-    EXPECT_EQ(form->flatColour, 13);
-    EXPECT_EQ(form->flatError, 3);
-    EXPECT_FALSE(form->flatDiffers);
+    const Col16Cell cell = code();
+    EXPECT_TRUE(cell.flatChosen);
+    EXPECT_EQ(cell.flatColour, 13);
+    EXPECT_EQ(cell.flatError, 3);
+    EXPECT_FALSE(cell.flatDiffers);
+    EXPECT_FALSE(cell.sent);  // levels 0, but no age and no replacement that changes the screen
     expectRepainted(13);
 }
 
@@ -105,29 +116,36 @@ TEST_F(FlatCellTest, OneDifferingScreenByteDiffersAndAllPixelsAreStillRepainted)
     const int pixels[][2] = {{0, 0}, {7, 7}};
     for (const auto& p : pixels)
         for (int byte = 0; byte < 3; ++byte) {
+            SCOPED_TRACE(testing::Message() << p[0] << "," << p[1] << " byte " << byte);
             SetUp();
-            form->screenImage->pixel(cx * 8 + p[0], cy * 8 + p[1])[byte] ^= 1;
-            form->findFlatColour(cx, cy);
-            EXPECT_TRUE(form->flatDiffers) << p[0] << "," << p[1] << " byte " << byte;
+            model->screen().pixel(cx * 8 + p[0], cy * 8 + p[1])[byte] ^= 1;
+            const Col16Cell cell = code();
+            EXPECT_TRUE(cell.flatDiffers);
             expectRepainted(13);
+            // A replacement that changes the screen, at standard level 0: sent
+            // in the flat colour.
+            ASSERT_TRUE(cell.sent);
+            for (int i = 2; i < kRecordBytes; ++i) ASSERT_EQ(cell.record[i], packPixelPair(13, 13)) << i;
+            EXPECT_EQ(cell.lastValue, 13);
         }
 }
 
 TEST_F(FlatCellTest, NoFlatColourLeavesThePatternAlone) {
-    form->cellR[0] = 255;  // one far pixel: error above the threshold
-    form->settings().standardizeLevel = 10;
-    fillCell(*form->screenImage, cx, cy, 9, 9, 9);
-    form->flatColour = 4;
-    form->flatDiffers = true;
-    form->findFlatColour(cx, cy);
-    EXPECT_FALSE(form->flatDiffers);
-    EXPECT_EQ(form->flatError, kNoFlatError);
-    for (int i = 0; i < 64; ++i) {
-        ASSERT_EQ(form->cellColour[i], i % 16);
-        const uint8_t* p = form->resultImage.pixel(cx * 8 + i % 8, cy * 8 + i / 8);
-        ASSERT_EQ(p[0], 1);
-        ASSERT_EQ(p[2], 3);
-    }
+    model->result.pixel(cx * 8, cy * 8)[2] = 255;  // one far pixel: error above the threshold
+    settings.standardizeLevel = 10;
+    fillCell(model->screen(), cx, cy, 9, 9, 9);
+    // The quantiser alone, on a copy.
+    auto alone = std::make_unique<ScreenModel>(*model);
+    CellArrays16 want;
+    quantiseCellTo(cx, cy, alone->result, alone->targetB, alone->targetG, alone->targetR, alone->shownB(),
+                   alone->shownG(), alone->shownR(), want.B, want.G, want.R, want.colours);
+    const Col16Cell cell = code();
+    EXPECT_FALSE(cell.flatChosen);
+    EXPECT_FALSE(cell.flatDiffers);
+    EXPECT_EQ(cell.flatError, kNoFlatError);
+    EXPECT_TRUE(std::equal(want.colours, want.colours + 64, a.colours));
+    EXPECT_FALSE(std::all_of(a.colours, a.colours + 64, [&](uint8_t c) { return c == a.colours[0]; }));
+    EXPECT_TRUE(model->result == alone->result);
 }
 
 }  // namespace

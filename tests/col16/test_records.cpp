@@ -1,11 +1,20 @@
 // Cell records: packing two pixels to a byte, the column-wise record layout,
-// the two halves in the stream, and the exchange of the two screens.
+// what a sent cell leaves the coder, the two halves in the stream, and the
+// exchange of the two screens with the preview of the finished one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
-#include "col16/Records.h"
+#include "coding/Refresh.h"
+#include "col16/CellKernels16.h"
+#include "col16/Quantiser.h"
+#include "engine/Converter.h"
+#include "format/StreamFormat.h"
+#include "image/ColourTables.h"
 #include "tests/col16/Col16Fixture.h"
+#include "tests/engine/EngineTestUtil.h"
 
 namespace zxreel::test {
 namespace {
@@ -21,7 +30,16 @@ uint8_t patternColour(int x, int r) { return static_cast<uint8_t>((x * 5 + r * 3
 TEST(PixelPacking, WorkedBytes) {
     struct Case { uint8_t left, right, byte; };
     const Case cases[] = {{10, 5, 0x6A}, {9, 12, 0xE1}, {15, 15, 0xFF}, {0, 0, 0}, {8, 0, 0x40}, {0, 8, 0x80}, {7, 0, 7}, {0, 7, 0x38}};
-    for (const Case& c : cases) EXPECT_EQ(packPixelPair(c.left, c.right), c.byte) << int(c.left) << "," << int(c.right);
+    for (const Case& c : cases) {
+        EXPECT_EQ(packPixelPair(c.left, c.right), c.byte) << int(c.left) << "," << int(c.right);
+        // A reader gets both pixels back.
+        EXPECT_EQ(leftPixel(c.byte), c.left) << int(c.byte);
+        EXPECT_EQ(rightPixel(c.byte), c.right) << int(c.byte);
+    }
+    for (int header : {0x85, 0x06, 0xC5, 0x46, 0x17}) {
+        EXPECT_EQ(recordHalfHeader(headerRow(header), headerPass(header), headerFirstInPass(header)), header);
+    }
+    EXPECT_EQ(recordHalfHeader(23, 1, true), 0xD7);
 }
 
 TEST(PixelPacking, RecordRunsDownTheCellOneColumnPairAtATime) {
@@ -51,10 +69,10 @@ TEST_F(Col16Test, RecordHalvesInTheStream) {
         for (int x = 0; x < 8; ++x) colours[r * 8 + x] = patternColour(x, r);
     append(7, 5, 10, colours);
     append(7, 6, 20, colours);
-    form->converter().counters.idealFrames = 2;
-    form->adaptLevels();
-    form->converter().streams().streamBytes() = 5;
-    form->writeChanges();
+    counters.idealFrames = 2;
+    adaptLevels(0);
+    advanceStream(5);
+    writeChanges(0);
 
     auto half = [](uint8_t header, int pass) {
         std::vector<uint8_t> h = {header, 7};
@@ -65,12 +83,68 @@ TEST_F(Col16Test, RecordHalvesInTheStream) {
     std::vector<uint8_t> expected;
     for (const auto& h : {half(0x85, 0), half(6, 0), half(0xC5, 1), half(0x46, 1)})
         expected.insert(expected.end(), h.begin(), h.end());
-    const std::vector<uint8_t> got(form->frameBuffer.begin(), form->frameBuffer.begin() + form->frameBufferLen);
+    const std::vector<uint8_t> got(out->frameBuffer(), out->frameBuffer() + out->frameBufferLength());
     EXPECT_EQ(got, expected);
+}
+
+// A cell the refresh decision sends hands the coder its record and, as the
+// filler value, its last packed colour, and its targets become its adjusted
+// colours (what the shown planes receive if it is written); a cell left as
+// it is hands on its error's low byte and leaves the targets as the
+// quantiser left them.
+TEST_F(Col16Test, SentCellCarriesItsRecordTargetsAndFillerValue) {
+    const int cx = 12, cy = 20, x0 = cx * 8, y0 = cy * 8;
+    for (bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent" : "left as it is");
+        reset();
+        for (int y = y0; y < y0 + 8; ++y)
+            for (int x = x0; x < x0 + 8; ++x) {
+                const auto v = static_cast<uint8_t>(x * 37 + y * 11);
+                uint8_t* px = model->result.pixel(x, y);
+                px[0] = v;
+                px[1] = static_cast<uint8_t>(v * 3);
+                px[2] = static_cast<uint8_t>(255 - v);
+                setTarget(x, y, px[0] + 20, px[1] - 20, px[2]);
+            }
+        model->stamps()[cy][cx] = sent ? kNeverSent : 0;
+        settings.levels = {1000000, 1000000, 1000000};
+        // The quantiser alone, on a copy.
+        auto alone = std::make_unique<ScreenModel>(*model);
+        CellArrays16 want;
+        const int64_t sum = quantiseCellTo(cx, cy, alone->result, alone->targetB, alone->targetG, alone->targetR,
+                                           alone->shownB(), alone->shownG(), alone->shownR(), want.B, want.G,
+                                           want.R, want.colours);
+
+        CellArrays16 got;
+        const Col16Cell cell = codeCol16Cell(cx, cy, *model, settings, 0, got);
+        ASSERT_EQ(cell.sent, sent);
+        EXPECT_FALSE(cell.flatChosen);  // standardizeLevel 0: no flat colour
+        EXPECT_EQ(cell.cellError, scaleCellError(sum));
+        ASSERT_TRUE(std::equal(want.colours, want.colours + 64, got.colours));
+        EXPECT_TRUE(model->result == alone->result);
+        for (int y = y0 - 1; y <= y0 + 8; ++y)
+            for (int x = x0 - 1; x <= x0 + 8; ++x) {
+                const bool inside = sent && x >= x0 && x < x0 + 8 && y >= y0 && y < y0 + 8;
+                const int i = (y - y0) * 8 + (x - x0);
+                ASSERT_EQ(model->targetB.at(x, y), inside ? want.B[i] : alone->targetB.at(x, y)) << x << "," << y;
+                ASSERT_EQ(model->targetG.at(x, y), inside ? want.G[i] : alone->targetG.at(x, y)) << x << "," << y;
+                ASSERT_EQ(model->targetR.at(x, y), inside ? want.R[i] : alone->targetR.at(x, y)) << x << "," << y;
+            }
+        if (sent) {
+            uint8_t record[kRecordBytes];
+            packCellRecord(cx, cy, want.colours, record);
+            EXPECT_TRUE(std::equal(record, record + kRecordBytes, cell.record));
+            EXPECT_EQ(cell.lastValue, want.colours[62]);
+        } else {
+            EXPECT_EQ(cell.lastValue, cell.cellError & 0xFF);
+        }
+    }
 }
 
 // ---- The screen exchange ---------------------------------------------------
 
+// Where the screen being drawn and the other screen keep their picture,
+// stamps and shown colours.
 struct Screens {
     const Picture* screen;
     const Picture* other;
@@ -78,55 +152,52 @@ struct Screens {
     const CellGrid<int64_t>* otherStamps;
     const Plane* shown[3];
     const Plane* otherShown[3];
-    explicit Screens(const WindowModel& f)
-        : screen(f.screenImage), other(f.otherScreenImage), stamps(f.lastRefresh), otherStamps(f.otherLastRefresh),
-          shown{f.shownB, f.shownG, f.shownR}, otherShown{f.otherShownB, f.otherShownG, f.otherShownR} {}
+    explicit Screens(const ScreenModel& m)
+        : screen(&m.screen()), other(&m.otherScreen()), stamps(&m.stamps()), otherStamps(&m.otherStamps()),
+          shown{&m.shownB(), &m.shownG(), &m.shownR()},
+          otherShown{&m.otherShownB(), &m.otherShownG(), &m.otherShownR()} {}
 };
 
 TEST_F(Col16Test, FrameThatWritesNothingKeepsTheScreen) {
-    const Screens before(*form);
-    form->converter().counters.idealFrames = 4;
-    form->converter().counters.outputFrames = 3;
-    form->writtenCount = 0;
-    form->swapScreens();
-    const Screens after(*form);
+    const Screens before(*model);
+    counters.idealFrames = 4;
+    counters.outputFrames = 3;
+    coder->beginFrame();
+    adaptLevels(0);
+    writeChanges(0);
+    ASSERT_EQ(coder->writtenCount(), 0);
+    EXPECT_FALSE(coder->finishFrame(*model, counters));
+    const Screens after(*model);
     EXPECT_EQ(after.screen, before.screen);
     EXPECT_EQ(after.stamps, before.stamps);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(after.shown[c], before.shown[c]);
-    EXPECT_EQ(form->converter().counters.idealFrames, 5);
-    EXPECT_EQ(form->converter().counters.outputFrames, 3);
-    EXPECT_EQ(form->converter().screenPreview().version, 0u);
-    EXPECT_FALSE(form->converter().screenPreview().present);
+    EXPECT_EQ(counters.idealFrames, 5);
+    EXPECT_EQ(counters.outputFrames, 3);
 }
 
-TEST_F(Col16Test, ExchangeSwapsEverySetAndShowsTheFinishedScreen) {
-    for (bool visual : {true, false}) {
-        form = std::make_unique<WindowModel>();
-        form->previewsBox.checked = visual;
-        fillCell(*form->screenImage, 3, 3, 1, 2, 3);
-        const Picture finished = *form->screenImage;
-        const Screens before(*form);
-        form->converter().counters.idealFrames = 4;
-        form->converter().counters.outputFrames = 3;
-        form->writtenCount = 2;
-        form->swapScreens();
-        const Screens after(*form);
-        EXPECT_EQ(after.screen, before.other);
-        EXPECT_EQ(after.other, before.screen);
-        EXPECT_EQ(after.stamps, before.otherStamps);
-        EXPECT_EQ(after.otherStamps, before.stamps);
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(after.shown[c], before.otherShown[c]);
-            EXPECT_EQ(after.otherShown[c], before.shown[c]);
-        }
-        EXPECT_EQ(form->converter().counters.idealFrames, 5);
-        EXPECT_EQ(form->converter().counters.outputFrames, 4);
-        EXPECT_EQ(form->converter().screenPreview().present, visual);
-        EXPECT_EQ(form->converter().screenPreview().version, visual ? 1u : 0u);
-        if (visual) {
-            EXPECT_TRUE(form->converter().screenPreview().picture == finished);
-        }
+TEST_F(Col16Test, ExchangeSwapsEverySet) {
+    const Screens before(*model);
+    counters.idealFrames = 4;
+    counters.outputFrames = 3;
+    model->stamps()[3][3] = kNeverSent;
+    append(3, 3, 0);
+    adaptLevels(0);
+    advanceStream(1);
+    writeChanges(0);
+    ASSERT_EQ(coder->writtenCount(), 1);
+    EXPECT_TRUE(coder->finishFrame(*model, counters));
+    const Screens after(*model);
+    EXPECT_EQ(after.screen, before.other);
+    EXPECT_EQ(after.other, before.screen);
+    EXPECT_EQ(after.stamps, before.otherStamps);
+    EXPECT_EQ(after.otherStamps, before.stamps);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(after.shown[c], before.otherShown[c]);
+        EXPECT_EQ(after.otherShown[c], before.shown[c]);
     }
+    EXPECT_EQ(counters.idealFrames, 5);
+    EXPECT_EQ(counters.outputFrames, 4);
+    EXPECT_EQ(model->otherStamps()[3][3], 4);  // the finished screen got the cell
 }
 
 // Frames that write alternate between the two screens, each keeping its own
@@ -134,32 +205,84 @@ TEST_F(Col16Test, ExchangeSwapsEverySetAndShowsTheFinishedScreen) {
 // the same screen as the next one.
 TEST_F(Col16Test, ScreensAlternateBetweenWritingFrames) {
     const int cx = 2, cy = 3;
+    advanceStream(1);
     auto frame = [&](bool writes, uint8_t colour) {
-        form->changeCount = form->recordFill = form->writtenCount = 0;
-        form->frameBufferLen = 0;
-        form->converter().streams().streamBytes() = 1;
+        coder->beginFrame();
+        out->startFrame();
         if (writes) {
-            (*form->lastRefresh)[cy][cx] = -100;
-            fillCell(form->resultImage, cx, cy, colour, colour, colour);
-            for (int i = 0; i < 64; ++i) form->cellB[i] = colour;
+            model->stamps()[cy][cx] = kNeverSent;
+            fillCell(model->result, cx, cy, colour, colour, colour);
+            setCellTarget(cx, cy, colour, 0, 0);
             append(cx, cy, 0);
         }
-        form->adaptLevels();
-        form->writeChanges();
-        form->swapScreens();
+        adaptLevels(0);
+        writeChanges(0);
+        coder->finishFrame(*model, counters);
     };
     frame(true, 10);   // frame 0 into screen A
     frame(true, 20);   // frame 1 into screen B
     frame(false, 0);   // frame 2: nothing, A stays next
-    EXPECT_EQ(form->converter().counters.idealFrames, 3);
-    EXPECT_EQ(form->converter().counters.outputFrames, 2);
+    EXPECT_EQ(counters.idealFrames, 3);
+    EXPECT_EQ(counters.outputFrames, 2);
     const int x = cx * 8 + 4, y = cy * 8 + 4;
-    EXPECT_EQ(form->screenImage->pixel(x, y)[0], 10);
-    EXPECT_EQ((*form->lastRefresh)[cy][cx], 0);
-    EXPECT_EQ(form->shownB->at(x, y), 10);
-    EXPECT_EQ(form->otherScreenImage->pixel(x, y)[0], 20);
-    EXPECT_EQ((*form->otherLastRefresh)[cy][cx], 1);
-    EXPECT_EQ(form->otherShownB->at(x, y), 20);
+    EXPECT_EQ(model->screen().pixel(x, y)[0], 10);
+    EXPECT_EQ(model->stamps()[cy][cx], 0);
+    EXPECT_EQ(model->shownB().at(x, y), 10);
+    EXPECT_EQ(model->otherScreen().pixel(x, y)[0], 20);
+    EXPECT_EQ(model->otherStamps()[cy][cx], 1);
+    EXPECT_EQ(model->otherShownB().at(x, y), 20);
+}
+
+// The converter's screen preview shows the screen a writing frame has just
+// finished, when previews are on; a frame that writes nothing leaves it.
+TEST(Col16Previews, FinishedScreenIsShownAfterWritingFramesOnly) {
+    for (bool previews : {true, false}) {
+        SCOPED_TRACE(previews ? "previews on" : "previews off");
+        Converter converter(".", {ConverterOptions::Driver::Serial, 1});
+        auto frames = std::make_unique<MemoryFrames>();
+        // Black, white, black: frame 2 shows screen A what it already shows.
+        frames->pictures.resize(3);
+        frames->pictures[1].fill(255, 255, 255);
+        converter.setFrameSource(std::move(frames));
+        CodingSettings& s = converter.settings;
+        s.contrast = s.saturation = 1;
+        s.levels = {1000, 5000, 2000};
+        s.badDelay = 1;
+        s.goodDelay = 3;
+        s.pixelsDelay = 5;
+        s.window = {3, 6, 2, 4};
+        converter.openStreams(true);
+        converter.resetRun(0);
+        FrameSettings f;
+        f.mode16 = true;
+        f.maxChrs = 225;
+        f.updatePreviews = previews;
+        const ScreenModel& model = converter.screenModel();
+        const Converter::Preview& preview = converter.screenPreview();
+        // Frames 0 and 1 send every window cell to screen A and B in turn.
+        for (int n = 0; n < 2; ++n) {
+            converter.currentFrame = n;
+            converter.convertFrame(f);
+            ASSERT_TRUE(converter.frameFound());
+            ASSERT_EQ(converter.col16Coder().writtenCount(), 12);
+            EXPECT_EQ(preview.present, previews);
+            EXPECT_EQ(preview.version, previews ? n + 1u : 0u);
+            if (previews) {
+                EXPECT_TRUE(preview.picture == model.otherScreen());
+                EXPECT_FALSE(preview.picture == model.screen());
+            }
+        }
+        // Frame 2 finds nothing to send: screen A stays the one drawn.
+        const Picture drawn = model.screen();
+        converter.currentFrame = 2;
+        converter.convertFrame(f);
+        ASSERT_TRUE(converter.frameFound());
+        EXPECT_EQ(converter.col16Coder().writtenCount(), 0);
+        EXPECT_EQ(preview.version, previews ? 2u : 0u);
+        EXPECT_TRUE(model.screen() == drawn);
+        EXPECT_EQ(converter.counters.idealFrames, 3);
+        EXPECT_EQ(converter.counters.outputFrames, 2);
+    }
 }
 
 }  // namespace

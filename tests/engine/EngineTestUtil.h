@@ -1,7 +1,8 @@
 #pragma once
-// Helpers for the tests that hold the fast kernels to the plain definitions:
-// cells of varied content and a guard that runs a block once with the wide
-// vector code and once with the x86-64 baseline.
+// Helpers for the tests that hold the fast kernels to the plain definitions
+// and for the tests that drive the converter: cells of varied content, a
+// guard that runs a block at every vector level down to the plain portable
+// code, and frames held in memory.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/FrameSource.h"
+#include "image/Picture.h"
 #include "image/Simd.h"
 
 namespace zxreel::test {
@@ -87,20 +90,35 @@ inline std::vector<CellPixels> sampleCells(int randomCells, uint32_t seed = 7) {
     return cells;
 }
 
-// Runs `body` once for every vector level the processor has (the widest
-// first, down to the baseline), naming the level for failure messages.
+// Runs `body` once for every vector level the processor has, the widest
+// first, down to the plain portable code (which every platform has), naming
+// the level for failure messages.
 inline void forEachSimdLevel(const std::function<void(const char*)>& body) {
     const SimdLevel top = detectedSimdLevel();
-    const struct {
-        SimdLevel level;
-        const char* name;
-    } levels[] = {{SimdLevel::Avx512, "avx512"}, {SimdLevel::Avx2, "avx2"}, {SimdLevel::Baseline, "baseline"}};
-    for (const auto& l : levels) {
-        if (l.level > top) continue;
-        limitSimd(l.level);
-        body(l.name);
+    for (SimdLevel level : {SimdLevel::Avx512, SimdLevel::Avx2, SimdLevel::Sse2, SimdLevel::Plain}) {
+        if (level > top) continue;
+        limitSimd(level);
+        body(simdLevelName(level));
     }
     limitSimd(top);
 }
+
+// Frames held in memory for the converter: frame n is pictures[n], every
+// other number is missing (the end of the film).
+class MemoryFrames : public FrameSource {
+public:
+    std::vector<Picture> pictures;
+
+    FrameLookup find(int32_t n, const CodingSettings&, const FrameSettings&) override {
+        FrameLookup l;
+        l.name = "frame " + std::to_string(n);
+        if (n >= 0 && n < static_cast<int32_t>(pictures.size())) l.status = FrameLookup::Found;
+        return l;
+    }
+    bool load(int32_t n, const FrameLookup&, Picture& out, std::string&) override {
+        out = pictures[static_cast<size_t>(n)];
+        return true;
+    }
+};
 
 }  // namespace zxreel::test

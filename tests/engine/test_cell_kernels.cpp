@@ -83,6 +83,23 @@ constexpr DitherRange kDitherRanges[] = {{38, 217}, {127, 128}, {0, 255}, {200, 
 
 }  // namespace
 
+// The plain kernels must be reachable on every processor, or the runs below
+// at the plain level would test the vector code again.
+TEST(SimdLevels, EachLevelUpToTheDetectedOneCanBeChosen) {
+    std::vector<std::string> seen;
+    forEachSimdLevel([&](const char* name) {
+        seen.push_back(name);
+        EXPECT_STREQ(simdLevelName(simdLevel()), name);
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "plain");
+    EXPECT_EQ(simdLevel(), detectedSimdLevel());
+    limitSimd(SimdLevel::Plain);
+    EXPECT_FALSE(cpuHasSse2());
+    limitSimd(SimdLevel::Avx512);
+    EXPECT_EQ(simdLevel(), detectedSimdLevel());
+}
+
 TEST(CellKernels, DitherMatchesTheDoubleStepsOnVariedCells) {
     const auto cells = sampleCells(60);
     std::mt19937 rng(11);
