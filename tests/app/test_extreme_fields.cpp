@@ -26,7 +26,7 @@ TEST(ExtremeFields, RunsInBothModesStayDefined) {
             std::vector<std::pair<Field, std::string>> preset;
             for (Field e : settings) preset.emplace_back(e, t);
             preset.emplace_back(Field::LastFrame, "2");
-            auto form = startForm(dir.path(), film, mode16, preset);
+            auto form = startWindowModel(dir.path(), film, mode16, preset);
             runToEnd(*form);
             EXPECT_FALSE(form->failed()) << t.substr(0, 20);
             EXPECT_LE(0, form->settings().window.left);

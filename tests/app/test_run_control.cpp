@@ -20,7 +20,7 @@ TEST(RunControl, StartUpMakesOnePreviewAndFillsTheSoundField) {
     TempDir dir;
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(3));
-    auto form = startForm(dir.path(), film, false);
+    auto form = startWindowModel(dir.path(), film, false);
     EXPECT_EQ(form->converter().sourcePreview().version, 1u);  // exactly one frame converted
     EXPECT_EQ(form->text(Field::SoundFile), film + ".wav");
     EXPECT_FALSE(form->applyButton.enabled);
@@ -35,7 +35,7 @@ TEST(RunControl, FieldChangesPreviewOnlyWhileIdle) {
     TempDir dir;
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(3));
-    auto form = startForm(dir.path(), film, false);
+    auto form = startWindowModel(dir.path(), film, false);
     form->setText(Field::Saturation, "1.4");
     EXPECT_EQ(form->converter().sourcePreview().version, 2u);
     form->setText(Field::FirstFrame, "1");
@@ -63,7 +63,7 @@ TEST(RunControl, FieldChangesPreviewOnlyWhileIdle) {
 
 TEST(RunControl, PathFieldsEnableApplyAndEnterApplies) {
     TempDir dir;
-    auto form = startForm(dir.path(), dir.str() + "/none", false);
+    auto form = startWindowModel(dir.path(), dir.str() + "/none", false);
     form->setText(Field::SoundFile, "/tmp/other.wav");
     EXPECT_TRUE(form->applyButton.enabled);
     form->keyDown(Field::SoundFile, 65);
@@ -87,7 +87,7 @@ TEST(RunControl, RunsStopAtTheRangeEndOrAMissingFrame) {
         {"9", "99999", "1", 1, 0, 9},  // missing first frame
     };
     for (const Case& c : cases) {
-        auto form = startForm(dir.path(), film, false,
+        auto form = startWindowModel(dir.path(), film, false,
                               {{Field::FirstFrame, c.first}, {Field::LastFrame, c.last}, {Field::FrameStep, c.step}});
         const int ticks = runToEnd(*form);
         EXPECT_EQ(ticks, c.ticks) << c.first << ".." << c.last << " step " << c.step;
@@ -102,7 +102,7 @@ TEST(RunControl, FrameStepZeroRepeatsUntilStop) {
     TempDir dir;
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(2));
-    auto form = startForm(dir.path(), film, false, {{Field::FrameStep, "0"}});
+    auto form = startWindowModel(dir.path(), film, false, {{Field::FrameStep, "0"}});
     form->startOrStop();
     for (int i = 0; i < 20; ++i) form->tick();
     EXPECT_TRUE(form->running());
@@ -116,7 +116,7 @@ TEST(RunControl, FrameNumbersNearTheTopOfTheRangeDoNotOverflow) {
     TempDir dir;
     const std::string film = dir.str() + "/f";
     for (const char* n : {"2147483646", "2147483647"}) solidImage(8, 8, Qt::red).save(QString::fromStdString(film + n + ".bmp"), "BMP");
-    auto form = startForm(dir.path(), film, false, {{Field::FirstFrame, "2147483646"}, {Field::LastFrame, "2147483647"}});
+    auto form = startWindowModel(dir.path(), film, false, {{Field::FirstFrame, "2147483646"}, {Field::LastFrame, "2147483647"}});
     EXPECT_EQ(runToEnd(*form), 2);
     EXPECT_EQ(form->converter().counters.outputFrames, 2);
 }
@@ -125,7 +125,7 @@ TEST(RunControl, BusyTickReturnsAtOnce) {
     TempDir dir;
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(2));
-    auto form = startForm(dir.path(), film, false);
+    auto form = startWindowModel(dir.path(), film, false);
     form->startOrStop();
     form->busy = true;
     form->tick();
@@ -140,7 +140,7 @@ TEST(RunControl, UnreadableFrameStopsTheRunCleanly) {
     const std::string film = dir.str() + "/f";
     writeFrames(film, grey(3));
     { std::ofstream(film + "0001.bmp", std::ios::binary | std::ios::trunc) << "this is not a picture"; }
-    auto form = startForm(dir.path(), film, false);
+    auto form = startWindowModel(dir.path(), film, false);
     EXPECT_FALSE(form->failed());
     runToEnd(*form);
     EXPECT_TRUE(form->failed());

@@ -138,7 +138,7 @@ TEST(AttrRun, EveryFrameAccountsForEveryWindowCell) {
 
     for (int bright = 0; bright < 4; ++bright) {
         SCOPED_TRACE("bright setting " + std::to_string(bright));
-        auto window = test::startForm(dir.path(), prefix, false, {{Field::StandardLevel, "12"}});
+        auto window = test::startWindowModel(dir.path(), prefix, false, {{Field::StandardLevel, "12"}});
         const CellWindow& cellWindow = window->settings().window;
         const int cells = cellWindow.columns() * cellWindow.rows();
         ASSERT_EQ(cells, 28 * 20);

@@ -169,7 +169,7 @@ TEST(StandardsLoad, FileMissingUnreadableSmallOrGood) {
         EXPECT_NE(notices[0].text.find(missing), std::string::npos) << notices[0].text;
         EXPECT_EQ(converter.attributeCoder().standards(), fromDefault);
         EXPECT_TRUE(converter.standardsPicture() == l.picture);
-        auto window = test::startForm(dir.path(), (dir / "film").string(), false);
+        auto window = test::startWindowModel(dir.path(), (dir / "film").string(), false);
         EXPECT_EQ(countMatching(window->notices, missing), 1);
         EXPECT_EQ(countMatching(window->reportPane.lines, missing), 1);
         EXPECT_EQ(window->standardsViewVersion, 1u);

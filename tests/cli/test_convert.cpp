@@ -73,7 +73,7 @@ TEST(Convert, WritesWhatTheWindowWrites) {
         ASSERT_EQ(runConversion(opt, out, err), 0) << err.str();
 
         std::filesystem::create_directories(winDir);
-        auto form = startForm(winDir, film, mode16, {{Field::Saturation, "1.3"}, {Field::CellBudget, "100"}, {Field::WindowLeft, "0"}});
+        auto form = startWindowModel(winDir, film, mode16, {{Field::Saturation, "1.3"}, {Field::CellBudget, "100"}, {Field::WindowLeft, "0"}});
         runToEnd(*form);
         for (const char* name : {"bytes", "attrs", "stands"})
             EXPECT_EQ(readFile(cliDir / name), readFile(winDir / name)) << name << (mode16 ? " 16" : " attr");

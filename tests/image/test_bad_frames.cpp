@@ -95,7 +95,7 @@ TEST(BadFrames, RunStopsCleanlyOnABrokenFrameAndEndsAtAFolder) {
     const std::string film = dir.str() + "/f";
     writeFrames(film, {solidImage(256, 192, Qt::gray), solidImage(256, 192, Qt::gray)});
     std::filesystem::create_directory(film + "0002.bmp");
-    auto form = startForm(dir.path(), film, true);
+    auto form = startWindowModel(dir.path(), film, true);
     runToEnd(*form);
     EXPECT_FALSE(form->failed());
     EXPECT_EQ(form->converter().counters.idealFrames, 2);

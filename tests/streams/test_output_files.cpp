@@ -162,7 +162,7 @@ TEST(StreamFraming, RunWithMissingFirstFrame) {
         TempDir dir;
         const std::string wav = writeTwoLevelWav(dir);
         // Start-up names the sound after the film: film.wav, with no frames.
-        auto form = zxreel::test::startForm(dir.path(), (dir / "film").string(), mode16);
+        auto form = zxreel::test::startWindowModel(dir.path(), (dir / "film").string(), mode16);
         ASSERT_EQ(form->text(Field::SoundFile), wav);
         form->preview();
         EXPECT_EQ(readFile(dir / "bytes").size(), 2049u);
@@ -224,7 +224,7 @@ TEST(OutputFailure, RunStopsAndConverterFails) {
     fs::create_directories(dir / "out");
     fs::create_symlink("/dev/full", dir / "out" / "bytes");
 
-    auto form = zxreel::test::startForm(dir / "out", (dir / "film").string(), false);
+    auto form = zxreel::test::startWindowModel(dir / "out", (dir / "film").string(), false);
     EXPECT_TRUE(form->failed());  // the preview at start-up
     form->startOrStop();
     for (int i = 0; i < 10 && form->timer.enabled; ++i) form->tick();

@@ -54,7 +54,7 @@ std::vector<uint8_t> readFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::unique_ptr<WindowModel> startForm(const std::filesystem::path& dir, const std::string& filmPrefix, bool mode16,
+std::unique_ptr<WindowModel> startWindowModel(const std::filesystem::path& dir, const std::string& filmPrefix, bool mode16,
                                     const std::vector<std::pair<Field, std::string>>& texts) {
     auto form = std::make_unique<WindowModel>();
     form->setWorkDir(dir);

@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the tests: temporary folders, frame files, forms.
+// Small helpers shared by the tests: temporary folders, frame files, window
+// models.
 #include <QImage>
 #include <filesystem>
 #include <memory>
@@ -35,9 +36,9 @@ void writeFrames(const std::string& prefix, const std::vector<QImage>& frames, i
 
 std::vector<uint8_t> readFile(const std::filesystem::path& p);
 
-// A form whose working folder is `dir`, film at `filmPrefix`, with the given
+// A window model whose working folder is `dir`, film at `filmPrefix`, with the given
 // field texts preset, after start-up.
-std::unique_ptr<WindowModel> startForm(const std::filesystem::path& dir, const std::string& filmPrefix,
+std::unique_ptr<WindowModel> startWindowModel(const std::filesystem::path& dir, const std::string& filmPrefix,
                                     bool mode16, const std::vector<std::pair<Field, std::string>>& texts = {});
 
 // Start, timer ticks until the run stops; returns the number of ticks.
