@@ -29,7 +29,7 @@ void AttributeCoder::beginFrame(const FrameSettings& frame) {
 void AttributeCoder::decideAndSend(int cx, int cy, const AttrCell& cell, ScreenModel& screen,
                                    const CodingSettings& settings, StreamWriter& out, RunCounters& counters) {
     const int64_t stamp = screen.stamps()[cy][cx];
-    RefreshInput in;
+    RefreshInput in = refreshThresholds(settings);
     in.lastRefresh = stamp;
     in.age = counters.idealFrames - stamp;
     in.error = cell.changeError;
@@ -38,12 +38,6 @@ void AttributeCoder::decideAndSend(int cx, int cy, const AttrCell& cell, ScreenM
     in.boundedRun = true;
     in.skipRun = skipRun_;
     in.skipLimit = skipLimit_;
-    in.stdErrorLevel = settings.levels.standard;
-    in.badErrorLevel = settings.levels.bad;
-    in.goodErrorLevel = settings.levels.good;
-    in.badDelay = settings.badDelay;
-    in.goodDelay = settings.goodDelay;
-    in.pixelsDelay = settings.pixelsDelay;
     if (!refreshNeeded(in)) {
         ++skipRun_;
         return;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "app/Controls.h"
@@ -176,6 +177,20 @@ void printNotices(WindowModel& form, size_t& printed, std::ostream& err) {
 }
 
 }  // namespace
+
+int convertMain(int argc, char** argv, const char* programName, ConvertOptions opt) {
+    std::string err;
+    const ParseResult pr = parseConvertOptions(argc, argv, opt, err);
+    if (pr == ParseResult::Help) {
+        std::cout << convertHelpText();
+        return 0;
+    }
+    if (pr == ParseResult::Error) {
+        std::cerr << programName << ": " << err << "\n(see " << programName << " --help)\n";
+        return 2;
+    }
+    return runConversion(opt, std::cout, std::cerr);
+}
 
 int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& err) {
     std::error_code ec;

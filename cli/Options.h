@@ -28,6 +28,11 @@ enum class ParseResult { Ok, Help, Error };
 ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std::string& err);
 std::string convertHelpText();
 
+// The whole program: parses the command line into `opt` (which may hold
+// defaults), prints the help or the usage error under `programName`, runs
+// the conversion; returns the process exit code.
+int convertMain(int argc, char** argv, const char* programName, ConvertOptions opt = {});
+
 // Runs the whole conversion; returns the process exit code
 // (0 success, 1 the conversion failed, 2 bad usage).
 int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& err);

@@ -3,6 +3,8 @@
 // shows it. Shared by both picture modes.
 #include <cstdint>
 
+#include "coding/Settings.h"
+
 namespace zxreel {
 
 // The refresh stamp of a cell the screen has not received since the run began.
@@ -20,6 +22,10 @@ struct RefreshInput {
     bool boundedRun = false;  // skip runs are bounded (attribute mode)
     int32_t skipRun = 0, skipLimit = 0;
 };
+
+// The thresholds of the decision as the settings hold them now; the caller
+// adds the cell.
+RefreshInput refreshThresholds(const CodingSettings& settings);
 
 // True when the cell is to be sent.
 bool refreshNeeded(const RefreshInput& in);

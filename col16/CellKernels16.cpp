@@ -47,18 +47,12 @@ Col16Cell codeCol16Cell(int cx, int cy, ScreenModel& screen, const CodingSetting
         c.flatColour = flat.colour;
         c.flatDiffers = paintFlatColour(cx, cy, flat.colour, screen.result, screen.screen(), a.colours);
     }
-    RefreshInput in;
+    RefreshInput in = refreshThresholds(settings);
     in.lastRefresh = screen.stamps()[cy][cx];
     in.age = c.age = idealFrames - in.lastRefresh;
     in.error = c.cellError;
     in.replaced = c.flatDiffers;
     in.replacementDistance = c.flatError;
-    in.stdErrorLevel = settings.levels.standard;
-    in.badErrorLevel = settings.levels.bad;
-    in.goodErrorLevel = settings.levels.good;
-    in.badDelay = settings.badDelay;
-    in.goodDelay = settings.goodDelay;
-    in.pixelsDelay = settings.pixelsDelay;
     c.sent = refreshNeeded(in);
     if (c.sent) {
         packCellRecord(cx, cy, a.colours, c.record);
