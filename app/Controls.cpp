@@ -31,6 +31,7 @@ constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {"EditB", "B", "0", FieldEvent::Settings},
     {"edMaxChrs", "", "225", FieldEvent::None},
     {"edCifr", "", "4", FieldEvent::None},
+    {"edFps", "film fps", "25", FieldEvent::FrameRange},
 }};
 }  // namespace
 

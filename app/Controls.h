@@ -17,6 +17,7 @@ enum class Field : int {
     FirstFrame, LastFrame, FrameStep,
     FilmPath, SoundFile,
     OffsetRed, OffsetGreen, OffsetBlue, CellBudget, DigitCount,
+    FilmRate,
     Count
 };
 constexpr int kFieldCount = static_cast<int>(Field::Count);

@@ -136,6 +136,11 @@ void WindowModel::parseFrameRangeFields() {
     parseWhole(field(Field::FirstFrame), firstFrame);
     parseWhole(field(Field::LastFrame), lastFrame);
     parseWhole(field(Field::FrameStep), frameStep);
+    // The film's frame rate: a number above 0, at most 1000.
+    FieldText& rate = field(Field::FilmRate);
+    const std::optional<double> r = parseNumber(rate.text);
+    rate.rejected = !(r && *r > 0 && *r <= 1000);
+    if (!rate.rejected) converter_.settings.filmRate = *r;
 }
 
 FrameSettings WindowModel::readFrameSettings() const {

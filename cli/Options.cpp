@@ -1,27 +1,15 @@
+// The batch converter's command line.
 #include "cli/Options.h"
 
-#include <QImage>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <sstream>
 
 #include "app/Controls.h"
-#include "app/WindowModel.h"
-#include "attrmode/Tables.h"
-#include "image/Paths.h"
-#include "report/ReportFiles.h"
-#include "format/StreamSettings.h"
-#include "cli/Progress.h"
 
 #ifndef ZXREEL_SAMPLE_FILM
 #define ZXREEL_SAMPLE_FILM "sample/film/frame"
 #endif
 
 namespace zxreel {
-
-namespace fs = std::filesystem;
 
 std::string bundledFilmPrefix() { return ZXREEL_SAMPLE_FILM; }
 
@@ -66,9 +54,13 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
         } else if (a == "--wav") {
             if (!takeValue(argc, argv, i, v, err)) return ParseResult::Error;
             opt.wav = v;
-        } else if (a == "--first" || a == "--last" || a == "--step" || a == "--digits") {
+        } else if (a == "--first" || a == "--last" || a == "--step" || a == "--digits" || a == "--fps") {
             if (!takeValue(argc, argv, i, v, err)) return ParseResult::Error;
-            const char* name = a == "--first" ? "edFrmb" : a == "--last" ? "edFrme" : a == "--step" ? "edFrmStep" : "edCifr";
+            const char* name = a == "--first"  ? "edFrmb"
+                               : a == "--last" ? "edFrme"
+                               : a == "--step" ? "edFrmStep"
+                               : a == "--fps"  ? "edFps"
+                                               : "edCifr";
             opt.sets.emplace_back(name, v);
         } else if (a == "--mode") {
             if (!takeValue(argc, argv, i, v, err)) return ParseResult::Error;
@@ -143,6 +135,7 @@ std::string convertHelpText() {
          "  --last N            last frame (edFrme)\n"
          "  --step N            frame step (edFrmStep); 0 is refused unless --endless\n"
          "  --digits N          digits in frame file names, 3 to 6 (edCifr)\n"
+         "  --fps N             the film's frames per second (edFps, default 25)\n"
          "  --mode attr|16      attribute mode or 16-colour mode (16col check box)\n"
          "  --bright off|on|auto|bw   bright setting of attribute mode (Bright group)\n"
          "  --window L,R,T,B    conversion window in cells: xmin,xmax,ymin,ymax\n"
@@ -165,143 +158,6 @@ std::string convertHelpText() {
     }
     o << "(edWAV starts as the film path followed by \".wav\".)\n";
     return o.str();
-}
-
-namespace {
-
-void printNotices(WindowModel& form, size_t& printed, std::ostream& err) {
-    for (; printed < form.notices.size(); ++printed) {
-        const Notice& n = form.notices[printed];
-        err << "zxreel-convert: " << (n.kind == Notice::Error ? "error: " : "warning: ") << n.text << "\n";
-    }
-}
-
-}  // namespace
-
-int convertMain(int argc, char** argv, const char* programName, ConvertOptions opt) {
-    std::string err;
-    const ParseResult pr = parseConvertOptions(argc, argv, opt, err);
-    if (pr == ParseResult::Help) {
-        std::cout << convertHelpText();
-        return 0;
-    }
-    if (pr == ParseResult::Error) {
-        std::cerr << programName << ": " << err << "\n(see " << programName << " --help)\n";
-        return 2;
-    }
-    return runConversion(opt, std::cout, std::cerr);
-}
-
-int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& err) {
-    std::error_code ec;
-    fs::create_directories(opt.workDir, ec);
-    if (!fs::is_directory(opt.workDir, ec)) {
-        err << "zxreel-convert: error: cannot create working directory " << opt.workDir << "\n";
-        return 1;
-    }
-
-    auto form = std::make_unique<WindowModel>(opt.engine);
-    form->setWorkDir(opt.workDir);
-    form->presetText(Field::FilmPath, absolutePath(opt.film ? *opt.film : bundledFilmPrefix()));
-    for (const auto& [name, value] : opt.sets) {
-        const Field f = *fieldByName(name);
-        form->presetText(f, f == Field::FilmPath || f == Field::SoundFile ? absolutePath(value) : value);
-    }
-    if (opt.mode16) form->mode16Box.checked = *opt.mode16;
-    if (opt.bright) form->brightChoice.itemIndex = *opt.bright;
-
-    size_t printed = 0;
-    form->startUp();
-    printNotices(*form, printed, err);
-    // The start-up preview already met what would stop the run (an
-    // unwritable folder, a broken first frame): say it once and stop.
-    if (form->failed()) return 1;
-    if (opt.wav) form->setText(Field::SoundFile, absolutePath(*opt.wav));
-
-    if (form->frameStep == 0 && !opt.endless) {
-        err << "zxreel-convert: error: frame step 0 would convert frame " << form->firstFrame
-            << " forever; give --endless to allow it\n";
-        return 2;
-    }
-
-    const bool attrMode = !form->mode16Box.checked;
-    const bool showProgress = !opt.quiet && opt.progress;
-    Progress progress(countFrames(*form), err);
-    const auto started = std::chrono::steady_clock::now();
-    form->startOrStop();
-    const RunCounters& counters = form->converter().counters;
-    while (form->timer.enabled) {
-        form->tick();
-        if (printed < form->notices.size()) progress.clear();
-        printNotices(*form, printed, err);
-        if (showProgress) progress.update(counters.idealFrames);
-    }
-    progress.clear();
-    printNotices(*form, printed, err);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    const fs::path dir = fs::absolute(opt.workDir, ec);
-    const Converter& conv = form->converter();
-    if (opt.previews && counters.outputFrames > 0) {
-        auto save = [&](const Picture& p, const char* name) {
-            QImage img(p.px.data(), kScreenWidth, kScreenHeight, kRowBytes, QImage::Format_BGR888);
-            img.save(QString::fromStdString((dir / name).string()), "PNG");
-        };
-        save(conv.sourcePreview().picture, "preview-source.png");
-        if (conv.screenPreview().present) save(conv.screenPreview().picture, "preview-screen.png");
-    }
-    // The report pane's lines and the marked standards picture, also after a
-    // failed run (the pane then ends with the reason).
-    std::string reportErr;
-    const bool reportWritten =
-        writeReportFiles(dir, form->reportPane.lines, attrMode ? &form->standardsView : nullptr, reportErr);
-    if (!reportWritten) err << "zxreel-convert: error: " << reportErr << "\n";
-    if (form->failed() || !reportWritten) return 1;
-    if (opt.quiet) return 0;
-
-    // Summary of the run.
-    const int64_t frames = counters.idealFrames;
-    auto perFrame = [&](int64_t n) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%.1f", frames > 0 ? static_cast<double>(n) / static_cast<double>(frames) : 0.0);
-        return std::string(buf);
-    };
-    auto sizeOf = [&](const char* name) {
-        std::error_code sec;
-        const auto n = fs::file_size(dir / name, sec);
-        return sec ? std::string("-") : std::to_string(n);
-    };
-    char speed[64];
-    std::snprintf(speed, sizeof speed, "%.2f s, %.0f frames/s", seconds, seconds > 0 ? frames / seconds : 0.0);
-    const int64_t cells = counters.charsSent + counters.standardsSent;
-    out << "converted " << frames << " frame(s) in " << (attrMode ? "attribute" : "16-colour") << " mode ("
-        << speed << ")\n";
-    if (!attrMode) out << "frames that wrote cells: " << counters.outputFrames << "\n";
-    out << "cells sent: " << cells << " (" << perFrame(cells) << " per frame)";
-    if (attrMode) out << ", " << counters.standardsSent << " as standards";
-    out << "\n";
-    if (attrMode) {
-        int used = 0;
-        for (int64_t n : form->converter().attributeCoder().standardUse) used += n > 0;
-        out << "standards used: " << used << " of 256\n";
-    }
-    const int64_t streamBytes = conv.streams().streamBytes();
-    out << "stream bytes: " << streamBytes << " (" << perFrame(streamBytes) << " per frame), "
-        << conv.streams().soundBlocks() << " sound block(s)\n"
-        << "streams: " << (dir / "bytes").string() << " (" << sizeOf("bytes") << " bytes)";
-    if (attrMode)
-        out << ", " << (dir / "attrs").string() << " (" << sizeOf("attrs") << "), " << (dir / "stands").string()
-            << " (" << sizeOf("stands") << "), " << (dir / kBitsFileName).string();
-    out << "\n"
-        << "settings: " << (dir / kStreamSettingsFileName).string() << "\n"
-        << "report: " << (dir / "report.txt").string();
-    if (attrMode && !form->standardsView.isNull()) out << ", " << (dir / "standards.png").string();
-    out << "\n";
-    if (opt.previews && counters.outputFrames > 0)
-        out << "previews: " << (dir / "preview-source.png").string() << ", "
-            << (dir / "preview-screen.png").string() << "\n";
-    return 0;
 }
 
 }  // namespace zxreel

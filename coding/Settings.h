@@ -38,6 +38,7 @@ struct CodingSettings {
     uint8_t ditherHigh = 0, ditherLow = 0;
     CellWindow window;
     std::string filmPath;  // start of every frame file name
+    double filmRate = 25;  // the film's frames per second
 };
 
 // Read at the start of every frame.

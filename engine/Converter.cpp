@@ -111,6 +111,7 @@ void Converter::resetRun(int32_t firstFrame) {
     currentFrame = firstFrame;
     counters.charsSent = 0;
     counters.standardsSent = 0;
+    outcomes_.clear();
 }
 
 void Converter::clearRunTotals() {
@@ -160,6 +161,7 @@ void Converter::convertFrame(const FrameSettings& frame) {
                      counters,
                      times};
         if (!frame.mode16) attr_->beginFrame(frame);
+        const int64_t cellsBefore = counters.charsSent + counters.standardsSent;
         int64_t markB;
         if (options_.driver == ConverterOptions::Driver::Serial) {
             markB = runPassesSerially(job);
@@ -176,6 +178,13 @@ void Converter::convertFrame(const FrameSettings& frame) {
             col16_->writeChanges(frame.maxChrs, *screen_, writer_, counters);
         }
         times.file += clockMs() - markB;
+        FrameOutcome outcome;
+        outcome.frame = currentFrame;
+        outcome.shown = !frame.mode16 || col16_->writtenCount() > 0;
+        outcome.overBudget = frame.mode16 && col16_->overBudget();
+        outcome.cellsSent = static_cast<int32_t>(counters.charsSent + counters.standardsSent - cellsBefore);
+        outcome.streamEnd = writer_.streamBytes();
+        outcomes_.push_back(outcome);
 
         if (!frame.mode16) {
             if (frame.updatePreviews) {
@@ -218,6 +227,24 @@ void Converter::convertFrame(const FrameSettings& frame) {
     times.file += clockMs() - markA;
     times.conversion += clockMs() - start;
     checkWriter();
+}
+
+RunSummary Converter::summary(bool mode16) const {
+    RunSummary s;
+    s.mode16 = mode16;
+    s.framesConverted = counters.idealFrames;
+    s.framesShown = counters.outputFrames;
+    for (const FrameOutcome& o : outcomes_) s.framesSkipped += o.overBudget;
+    s.cellsSent = counters.charsSent + counters.standardsSent;
+    s.standardsSent = counters.standardsSent;
+    if (!mode16) {
+        int used = 0;
+        for (int64_t n : attr_->standardUse) used += n > 0;
+        s.standardsUsed = used;
+    }
+    s.streamBytes = writer_.streamBytes();
+    s.soundBlocks = writer_.soundBlocks();
+    return s;
 }
 
 std::vector<std::string> Converter::runReport(bool attributeMode, QImage& standardsView) {

@@ -24,6 +24,7 @@
 #include "col16/Col16Coder.h"
 #include "engine/FrameSource.h"
 #include "format/StreamSettings.h"
+#include "report/RunSummary.h"
 #include "sound/SoundResampler.h"
 #include "streams/StreamWriter.h"
 
@@ -99,6 +100,21 @@ public:
     RunCounters counters;
     RunTimes times;
 
+    // What each frame of the run (or preview) did, in order, since resetRun.
+    struct FrameOutcome {
+        int32_t frame = 0;       // the frame's number
+        bool shown = false;      // it showed something new (16-colour mode: it wrote a record)
+        bool overBudget = false;  // 16-colour mode: declared over budget ("SKIPPED!")
+        int32_t cellsSent = 0;   // cells sent in the frame
+        // The stream's byte count at the end of the frame's output; in
+        // 16-colour mode the end of its last record half (and filler).
+        int64_t streamEnd = 0;
+    };
+    const std::vector<FrameOutcome>& outcomes() const { return outcomes_; }
+
+    // The summary of what the run did so far (without its time and files).
+    RunSummary summary(bool mode16) const;
+
     // ---- What the window shows ---------------------------------------------------
     struct Preview {
         Picture picture;
@@ -152,6 +168,7 @@ private:
     std::string failure_;
     std::string writerErrorSeen_;
     Preview sourcePreview_, screenPreview_;
+    std::vector<FrameOutcome> outcomes_;
     StatusLines status_;
 };
 

@@ -119,7 +119,7 @@ void MainWindow::buildWidgets() {
     for (Field e : {Field::StandardLevel, Field::StandardErrorLevel, Field::BadErrorLevel, Field::GoodErrorLevel})
         makeEdit(e, kLevelFieldWidth);
     for (Field e : {Field::BadDelay, Field::GoodDelay, Field::PixelsDelay}) makeEdit(e, kDelayFieldWidth);
-    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep}) makeEdit(e, kFrameFieldWidth);
+    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate}) makeEdit(e, kFrameFieldWidth);
     for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) makeEdit(e, kWindowFieldWidth);
     makeEdit(Field::CellBudget, kMaxChrsFieldWidth);
     makeEdit(Field::DigitCount, kDigitsFieldWidth);
@@ -236,7 +236,7 @@ void MainWindow::buildLayout() {
     frameRange->setVerticalSpacing(4);
     {
         int row = 0;
-        for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep}) {
+        for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate}) {
             frameRange->addWidget(makeCaption(e), row, 0);
             frameRange->addWidget(edit(e), row, 1);
             ++row;
@@ -346,7 +346,7 @@ void MainWindow::buildLayout() {
         order << edit(e);
     for (QAbstractButton* b : brightButtons_->buttons()) order << b;
     order << mode16Box_ << edit(Field::CellBudget) << edit(Field::DigitCount) << previewsBox_;
-    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::StandardLevel, Field::StandardErrorLevel,
+    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate, Field::StandardLevel, Field::StandardErrorLevel,
                    Field::BadErrorLevel, Field::BadDelay, Field::GoodErrorLevel, Field::GoodDelay,
                    Field::PixelsDelay, Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom, Field::FilmPath,
                    Field::SoundFile})

@@ -1,0 +1,86 @@
+#include "report/RunSummary.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "image/Paths.h"
+
+namespace zxreel {
+
+namespace {
+std::string oneDecimal(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+}  // namespace
+
+std::optional<uintmax_t> fileSize(const std::filesystem::path& p) {
+    std::error_code ec;
+    const uintmax_t n = std::filesystem::file_size(p, ec);
+    if (ec) return std::nullopt;
+    return n;
+}
+
+std::vector<std::string> summaryLines(const RunSummary& s) {
+    std::vector<std::string> lines;
+    const int64_t frames = s.framesConverted;
+    auto perFrame = [&](int64_t n) {
+        return oneDecimal(frames > 0 ? static_cast<double>(n) / static_cast<double>(frames) : 0.0);
+    };
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "%.2f s, %.0f frames/s", s.seconds,
+                  s.seconds > 0 ? static_cast<double>(frames) / s.seconds : 0.0);
+    lines.push_back("converted " + std::to_string(frames) + " frame(s) in " +
+                    (s.mode16 ? "16-colour" : "attribute") + " mode (" + speed + ")");
+    if (s.mode16) {
+        std::string line = "frames that wrote cells: " + std::to_string(s.framesShown);
+        if (s.framesSkipped > 0) line += ", " + std::to_string(s.framesSkipped) + " over budget (SKIPPED!)";
+        lines.push_back(line);
+    }
+    std::string cells = "cells sent: " + std::to_string(s.cellsSent) + " (" + perFrame(s.cellsSent) + " per frame)";
+    if (!s.mode16) cells += ", " + std::to_string(s.standardsSent) + " as standards";
+    lines.push_back(cells);
+    if (s.standardsUsed) lines.push_back("standards used: " + std::to_string(*s.standardsUsed) + " of 256");
+    lines.push_back("stream bytes: " + std::to_string(s.streamBytes) + " (" + perFrame(s.streamBytes) +
+                    " per frame), " + std::to_string(s.soundBlocks) + " sound block(s)");
+    // The files, grouped by what they are: "streams: a (n bytes), b (m), ...".
+    for (size_t i = 0; i < s.files.size();) {
+        const std::string what = s.files[i].what;
+        std::string line = what + ": ";
+        bool first = true;
+        for (; i < s.files.size() && s.files[i].what == what; ++i) {
+            const RunSummary::File& f = s.files[i];
+            if (!first) line += ", ";
+            line += f.path.string();
+            if (f.bytes) line += " (" + std::to_string(*f.bytes) + (first ? " bytes)" : ")");
+            first = false;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool writeSummaryFile(const std::filesystem::path& dir, const std::vector<std::string>& lines, std::string& err) {
+    const std::filesystem::path path = dir / kSummaryFileName;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        err = "cannot create " + shownPath(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    for (const std::string& line : lines) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fputc('\n', f);
+    }
+    errno = 0;
+    const bool ok = std::ferror(f) == 0 && std::fflush(f) == 0;
+    const int e = errno ? errno : EIO;
+    if (std::fclose(f) != 0 || !ok) {
+        err = "cannot write " + shownPath(path) + ": " + std::strerror(ok ? (errno ? errno : EIO) : e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zxreel
