@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cli/Options.h"
@@ -127,8 +128,7 @@ const char* formName(Form f) {
 }
 
 PlayRun runForm(Machine& m, Form form, const Packed& packed, const std::vector<Picture>& expected,
-            const RunOptions& options) {
-    PlayRun run;
+                const RunOptions& options) {
     std::string err;
     spectrum::TapeStart start;
     bool loaded = false;
@@ -137,11 +137,22 @@ PlayRun runForm(Machine& m, Form form, const Packed& packed, const std::vector<P
     } else {
         if (form == Form::SdCard) m.attachSdCard(packed.sdFolder);
         loaded = spectrum::loadTape(m, form == Form::Tape ? packed.tape : packed.sdTape, start, err);
-        if (loaded) m.addBreakpoint(start.returnAddress);
     }
     if (!loaded) {
+        PlayRun run;
         run.failure = std::string("cannot load the ") + formName(form) + ": " + err;
         return run;
+    }
+    return play(m, form == Form::Snapshot ? std::nullopt : std::optional<uint16_t>(start.returnAddress), expected,
+                options);
+}
+
+PlayRun play(Machine& m, std::optional<uint16_t> basicReturn, const std::vector<Picture>& expected,
+             const RunOptions& options) {
+    PlayRun run;
+    if (basicReturn) {
+        m.addBreakpoint(*basicReturn);
+        run.returnAddress = *basicReturn;
     }
     m.varyInterruptBus(options.busSeed);
     for (uint16_t a : {sym::picture_start, sym::picture_shown, sym::film_end, sym::film_stop, sym::film_fault})
@@ -190,7 +201,7 @@ PlayRun runForm(Machine& m, Form form, const Packed& packed, const std::vector<P
             if (!run.pictures.empty() && m.basicInterruptsServed() != basicInterruptsAtStart && run.failure.empty())
                 run.failure = "the ROM's interrupt routine ran while the film played";
             m.setKey(keyRow, keyBit, false);  // the player waits for the keys to be let go
-        } else if (form != Form::Snapshot && s.pc == start.returnAddress) {
+        } else if (basicReturn && s.pc == *basicReturn) {
             run.returnedToBasic = true;
             run.finalStop = StopReason::Breakpoint;
             break;

@@ -63,6 +63,7 @@ struct PlayRun {
     uint16_t exitLabel = 0;         // film_end, film_stop or film_fault, when reached
     spectrum::StopReason finalStop = spectrum::StopReason::TimeLimit;
     bool returnedToBasic = false;   // the tape forms: back at the loader's RANDOMIZE USR
+    uint16_t returnAddress = 0;     // where that is
     uint64_t syncInterrupt = 0;     // interrupts counted when the first picture began
     std::vector<uint64_t> interruptTimes;
     uint64_t fileBytes = 0;
@@ -70,7 +71,11 @@ struct PlayRun {
 
 // Loads the form into `m` (which must be fresh) and runs it to its end.
 PlayRun runForm(spectrum::Machine& m, Form form, const Packed& packed, const std::vector<Picture>& expected,
-            const RunOptions& options = {});
+                const RunOptions& options = {});
+// Runs what is loaded from the CPU's state on: to the reset for the
+// snapshot, or until the machine code returns to `basicReturn`.
+PlayRun play(spectrum::Machine& m, std::optional<uint16_t> basicReturn, const std::vector<Picture>& expected,
+             const RunOptions& options = {});
 
 // Whether each picture began at its interrupt, or straight after the one
 // before it when that one ran late; the first offence, or empty.

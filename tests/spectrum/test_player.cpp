@@ -151,6 +151,17 @@ TEST(PlayerBench, AKeyStopsTheFilmAndLeavesCleanly) {
             EXPECT_TRUE(run.returnedToBasic) << formName(form);
             expectBackInBasic(m, formName(form));
         }
+        if (form == Form::Tape) {
+            // The film stays in memory: RANDOMIZE USR 32768 plays it again, whole.
+            m.push(run.returnAddress);
+            m.setReg(regPC, sym::entry_tap);
+            const PlayRun again = play(m, run.returnAddress, expected);
+            EXPECT_EQ(again.failure, "");
+            EXPECT_EQ(again.pictures.size(), expected.size());
+            EXPECT_EQ(again.exitLabel, sym::film_end);
+            EXPECT_TRUE(again.returnedToBasic);
+            expectBackInBasic(m, "played again");
+        }
     }
     // A key already down when the film starts counts only once let go.
     Machine m(machineTiming(MachineId::Spectrum128));
