@@ -194,11 +194,13 @@ bool Machine::serveFileCall(std::string& problem) {
     setReg(regPC, static_cast<uint16_t>(from + 1));
     ++fileCalls_;
     const uint8_t a = static_cast<uint8_t>(reg(regAF) >> 8);
+    // Sets the call's result; true: the call was served.
     auto done = [&](bool ok, uint8_t aOut) {
         setReg(regAF, static_cast<uint16_t>(aOut << 8 | 0x40));
         setCarry(!ok);
         setReg(regDE, 0x5A5A);
         setReg(regHL, 0xA5A5);
+        return true;
     };
     switch (function) {
         case kFOpen: {
@@ -206,35 +208,34 @@ bool Machine::serveFileCall(std::string& problem) {
             for (uint16_t p = reg(regIX); read(p) != 0 && name.size() <= 255; ++p) name.push_back(static_cast<char>(read(p)));
             const uint8_t mode = static_cast<uint8_t>(reg(regBC) >> 8);
             fs::path file;
-            if (a != '*' && a != '$') return done(false, kEsxNoDrive), true;
-            if (mode != kFaRead) return done(false, kEsxAccessDenied), true;
-            if (name.empty() || name.size() > 255) return done(false, kEsxInvalidName), true;
-            if (!findOnCard(sdRoot_, name, file)) return done(false, kEsxNoSuchFile), true;
+            if (a != '*' && a != '$') return done(false, kEsxNoDrive);
+            if (mode != kFaRead) return done(false, kEsxAccessDenied);
+            if (name.empty() || name.size() > 255) return done(false, kEsxInvalidName);
+            if (!findOnCard(sdRoot_, name, file)) return done(false, kEsxNoSuchFile);
             int handle = 0;
             while (files_.count(handle)) ++handle;
-            if (handle > 15) return done(false, kEsxTooManyFiles), true;
+            if (handle > 15) return done(false, kEsxTooManyFiles);
             OpenFile f;
             f.file.reset(std::fopen(file.c_str(), "rb"));
-            if (!f.file) return done(false, kEsxNoSuchFile), true;
+            if (!f.file) return done(false, kEsxNoSuchFile);
             files_.emplace(handle, std::move(f));
-            return done(true, static_cast<uint8_t>(handle)), true;
+            return done(true, static_cast<uint8_t>(handle));
         }
         case kFRead: {
             auto it = files_.find(a);
-            if (it == files_.end()) return done(false, kEsxBadHandle), true;
+            if (it == files_.end()) return done(false, kEsxBadHandle);
             const uint16_t to = reg(regIX);
             const uint16_t want = reg(regBC);
             std::vector<uint8_t> data(want);
             const size_t got = std::fread(data.data(), 1, want, it->second.file.get());
             for (size_t i = 0; i < got; ++i) write(static_cast<uint16_t>(to + i), data[i]);
             fileBytes_ += got;
-            done(true, a);
             setReg(regBC, static_cast<uint16_t>(got));
-            return true;
+            return done(true, a);
         }
         case kFClose: {
-            if (!files_.erase(a)) return done(false, kEsxBadHandle), true;
-            return done(true, a), true;
+            if (!files_.erase(a)) return done(false, kEsxBadHandle);
+            return done(true, a);
         }
         default:
             problem = "esxDOS call " + std::to_string(function) + " is not served by the test bench";
