@@ -11,6 +11,7 @@ packages=(
   libsndfile1-dev libsoxr-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  pasmo libz80ex-dev libspectrum-dev fuse-emulator-sdl fuse-emulator-utils opense-basic
 )
 missing=()
 for p in "${packages[@]}"; do

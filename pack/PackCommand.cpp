@@ -1,0 +1,313 @@
+#include "pack/PackCommand.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+#include "pack/FilmLayout.h"
+#include "pack/Snapshot.h"
+#include "pack/TapeFile.h"
+
+namespace zxreel::pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shown(const fs::path& p) {
+    std::error_code ec;
+    const fs::path a = fs::absolute(p, ec);
+    return (ec ? p : a).lexically_normal().string();
+}
+
+bool parseWhole(const std::string& text, long& value) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    value = std::stol(text);
+    return true;
+}
+
+// The interrupts per picture of a rate in pictures per second: 50 divided
+// by a whole number.
+bool interruptsOfRate(const std::string& text, int& interrupts) {
+    char* end = nullptr;
+    errno = 0;
+    const double fps = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(fps) || fps <= 0) return false;
+    const long n = std::lround(50.0 / fps);
+    if (n < 1 || n > 255 || std::fabs(50.0 / static_cast<double>(n) - fps) > 0.01) return false;
+    interrupts = static_cast<int>(n);
+    return true;
+}
+
+std::string rateText(int interrupts) {
+    std::ostringstream o;
+    o << std::setprecision(4) << 50.0 / interrupts;
+    return o.str();
+}
+
+// A file written under a temporary name beside its final one.
+struct PendingFile {
+    fs::path final, temp;
+};
+
+bool writeTemp(const fs::path& file, const std::vector<uint8_t>& data, PendingFile& pending, std::string& err) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        err = "cannot write " + shown(file) + ": it is a folder";
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    int fd = -1;
+    fs::path temp;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / ("." + file.filename().string() + ".part-" + std::to_string(getpid()) + "-" +
+                         std::to_string(counter++));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        err = "cannot write " + shown(file) + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = "cannot write " + shown(file) + ": " + std::strerror(n < 0 ? errno : EIO);
+            ::close(fd);
+            fs::remove(temp, ec);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        err = "cannot write " + shown(file) + ": " + std::strerror(errno);
+        fs::remove(temp, ec);
+        return false;
+    }
+    pending = {file, temp};
+    return true;
+}
+
+bool commit(const PendingFile& p, std::string& err) {
+    std::error_code ec;
+    fs::rename(p.temp, p.final, ec);
+    if (ec) {
+        err = "cannot write " + shown(p.final) + ": " + ec.message();
+        fs::remove(p.temp, ec);
+        return false;
+    }
+    return true;
+}
+
+void discard(const PendingFile& p) {
+    std::error_code ec;
+    if (!p.temp.empty()) fs::remove(p.temp, ec);
+}
+
+// The SD card's folder: both files or neither.
+bool writeSdFolder(const fs::path& folder, const std::vector<uint8_t>& playerTape, const std::vector<uint8_t>& film,
+                   std::string& err) {
+    std::error_code ec;
+    bool created = false;
+    if (!fs::exists(folder, ec)) {
+        created = fs::create_directories(folder, ec);
+        if (ec) {
+            err = "cannot make the folder " + shown(folder) + ": " + ec.message();
+            return false;
+        }
+    } else if (!fs::is_directory(folder, ec)) {
+        err = "cannot write the SD card files into " + shown(folder) + ": it is not a folder";
+        return false;
+    }
+    PendingFile a, b;
+    const bool ok = writeTemp(folder / kSdPlayerName, playerTape, a, err) && writeTemp(folder / kSdFilmName, film, b, err) &&
+                    commit(a, err) && commit(b, err);
+    if (!ok) {
+        discard(a);
+        discard(b);
+        if (created) fs::remove_all(folder, ec);
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& file, const std::vector<uint8_t>& data, std::string& err) {
+    PendingFile p;
+    return writeTemp(file, data, p, err) && commit(p, err);
+}
+
+std::string packHelpText() {
+    return R"(Usage: zxreel-pack [-C DIR] [--tap FILE.tap] [--snapshot FILE.z80] [--sd FOLDER] [options]
+
+Puts an attribute-mode conversion (the streams and zxreel-stream.txt in DIR)
+together with the Spectrum player, for any 128K Spectrum:
+
+  --tap FILE.tap        a tape: a BASIC loader puts the player and the whole
+                        film into the 128K's RAM pages and plays it; a key or
+                        the film's end returns to BASIC
+  --snapshot FILE.z80   a 128K snapshot that starts playing at once
+  --sd FOLDER           for an SD card on a DivMMC or DivIDE with esxDOS:
+                        PLAYER.TAP loads the player, which streams FILM.ZXR
+                        from the card as it plays, so a film of any length
+
+Options:
+  -C, --dir DIR         the conversion folder (default: the current folder)
+  --fps RATE            pictures per second: 50 divided by a whole number
+                        (50, 25, 16.67, 12.5, 10, ...; default 25)
+  --interrupts N        or: 50 Hz interrupts per picture (1..255; default 2)
+  -q, --quiet           print only errors
+  -h, --help            this text
+
+The streams are checked with the decoder first; streams it rejects are
+refused with its message. The tape and the snapshot hold only films that fit
+into the RAM pages; a longer film is refused with the number of frames that
+would fit. Outputs are written under a temporary name and then renamed.
+
+Exit codes: 0 done; 1 bad input or an output that cannot be written; 2 bad usage.
+)";
+}
+
+PackParse parsePackOptions(int argc, const char* const* argv, PackOptions& opt, std::string& err) {
+    bool rateGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-h" || a == "--help") return PackParse::Help;
+        if (a == "-q" || a == "--quiet") {
+            opt.quiet = true;
+        } else if (a == "-C" || a == "--dir") {
+            if (!value(v)) return PackParse::Error;
+            opt.dir = v;
+        } else if (a == "--tap" || a == "--snapshot" || a == "--sd") {
+            if (!value(v)) return PackParse::Error;
+            if (v.empty()) {
+                err = a + " needs a file or folder name";
+                return PackParse::Error;
+            }
+            (a == "--tap" ? opt.tap : a == "--snapshot" ? opt.snapshot : opt.sd) = fs::path(v);
+        } else if (a == "--fps" || a == "--interrupts") {
+            if (!value(v)) return PackParse::Error;
+            if (rateGiven) {
+                err = "give the playback rate once, with --fps or --interrupts";
+                return PackParse::Error;
+            }
+            rateGiven = true;
+            long n = 0;
+            if (a == "--fps" && !interruptsOfRate(v, opt.interruptsPerPicture)) {
+                err = "--fps " + v +
+                      ": the player shows each picture for a whole number of 50 Hz interrupts, so the rate must be "
+                      "50 divided by a whole number (50, 25, 16.67, 12.5, 10, ...)";
+                return PackParse::Error;
+            }
+            if (a == "--interrupts") {
+                if (!parseWhole(v, n) || n < 1 || n > 255) {
+                    err = "--interrupts " + v + ": give a whole number of 50 Hz interrupts per picture, 1..255";
+                    return PackParse::Error;
+                }
+                opt.interruptsPerPicture = static_cast<int>(n);
+            }
+        } else {
+            err = "unknown option '" + a + "' (see --help)";
+            return PackParse::Error;
+        }
+    }
+    if (!opt.tap && !opt.snapshot && !opt.sd) {
+        err = "nothing to write: give --tap, --snapshot or --sd (see --help)";
+        return PackParse::Error;
+    }
+    return PackParse::Ok;
+}
+
+int runPack(const PackOptions& opt, std::ostream& out, std::ostream& err) {
+    const char* me = "zxreel-pack: error: ";
+    std::string why;
+    PlayerFilm film;
+    if (!loadPlayerFilm(opt.dir, opt.interruptsPerPicture, film, why)) {
+        err << me << why << "\n";
+        return 1;
+    }
+    const std::vector<uint8_t> fileBytes = film.fileBytes();
+
+    // Everything is made before anything is written.
+    std::vector<uint8_t> tape, snapshot, sdTape;
+    std::optional<RamImage> ram;
+    if (opt.tap || opt.snapshot) {
+        int64_t fit = 0;
+        ram = layOutInRam(film, fit);
+        if (!ram) {
+            int64_t needed = 1;
+            for (const PictureCodes& p : film.pictures)
+                for (const auto& code : p) needed += static_cast<int64_t>(code.size());
+            err << me << "the film in " << shown(opt.dir) << " does not fit into the 128K's RAM pages: its "
+                << film.frames() << " frames take " << needed << " bytes and " << ramCapacity()
+                << " are free, so only the first " << fit
+                << " frames would fit (the SD card form, --sd, plays a film of any length)\n";
+            return 1;
+        }
+        if (opt.tap) tape = ramTape(*ram);
+        if (opt.snapshot && !snapshotBytes(*ram, snapshot, why)) {
+            err << me << why << "\n";
+            return 1;
+        }
+    }
+    if (opt.sd) sdTape = sdPlayerTape();
+
+    std::vector<std::string> written;
+    if (opt.tap) {
+        if (!writeFileAtomically(*opt.tap, tape, why)) {
+            err << me << why << "\n";
+            return 1;
+        }
+        written.push_back("tape: " + shown(*opt.tap) + " (" + std::to_string(tape.size()) +
+                          " bytes; LOAD \"\" in 48 BASIC with the 128K paging free)");
+    }
+    if (opt.snapshot) {
+        if (!writeFileAtomically(*opt.snapshot, snapshot, why)) {
+            err << me << why << "\n";
+            return 1;
+        }
+        written.push_back("snapshot: " + shown(*opt.snapshot) + " (" + std::to_string(snapshot.size()) + " bytes)");
+    }
+    if (opt.sd) {
+        if (!writeSdFolder(*opt.sd, sdTape, fileBytes, why)) {
+            err << me << why << "\n";
+            return 1;
+        }
+        written.push_back("sd card: " + shown(*opt.sd) + "/ (" + kSdPlayerName + " loads the player, " + kSdFilmName +
+                          " " + std::to_string(fileBytes.size()) + " bytes)");
+    }
+    if (!opt.quiet) {
+        const StreamSettings& s = film.settings;
+        out << "film: " << shown(opt.dir) << " (attribute mode, window " << s.windowLeft << ".." << s.windowRight
+            << " x " << s.windowTop << ".." << s.windowBottom << ", bright " << brightSettingName(s.bright)
+            << "): " << film.frames() << " frames at " << rateText(film.interruptsPerPicture)
+            << " pictures per second (" << film.interruptsPerPicture << " interrupts each)\n";
+        if (ram)
+            out << "ram: " << ram->bytes << " of " << ramCapacity() << " film bytes used, in " << ram->used.size()
+                << " parts\n";
+        for (const std::string& w : written) out << w << "\n";
+    }
+    return 0;
+}
+
+}  // namespace zxreel::pack

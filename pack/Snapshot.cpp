@@ -1,0 +1,63 @@
+#include "pack/Snapshot.h"
+
+#include <libspectrum.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "player/PlayerImage.h"
+
+namespace zxreel::pack {
+
+namespace {
+
+// libspectrum reports problems through a function of its own; keep them quiet
+// and give the caller the result code instead.
+libspectrum_error quietErrors(libspectrum_error error, const char*, va_list) { return error; }
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        libspectrum_error_function = quietErrors;
+        libspectrum_init();
+    });
+}
+
+}  // namespace
+
+bool snapshotBytes(const RamImage& image, std::vector<uint8_t>& out, std::string& err) {
+    initialiseOnce();
+    libspectrum_snap* snap = libspectrum_snap_alloc();
+    libspectrum_snap_set_machine(snap, LIBSPECTRUM_MACHINE_128);
+    for (int page = 0; page < 8; ++page) {
+        libspectrum_byte* data = libspectrum_new(libspectrum_byte, 0x4000);
+        std::memcpy(data, image.pages[page].data(), 0x4000);
+        libspectrum_snap_set_pages(snap, page, data);
+    }
+    // The player starts with interrupts off and sets up everything else.
+    libspectrum_snap_set_pc(snap, player::sym::entry_snap);
+    libspectrum_snap_set_sp(snap, player::sym::STACKTOP);
+    libspectrum_snap_set_iy(snap, 0x5C3A);
+    libspectrum_snap_set_i(snap, 0x3F);
+    libspectrum_snap_set_im(snap, 1);
+    libspectrum_snap_set_iff1(snap, 0);
+    libspectrum_snap_set_iff2(snap, 0);
+    libspectrum_snap_set_out_128_memoryport(snap, 0x10);
+    libspectrum_snap_set_out_ula(snap, 0);
+    libspectrum_byte* buffer = nullptr;
+    size_t length = 0;
+    int flags = 0;
+    const libspectrum_error e =
+        libspectrum_snap_write(&buffer, &length, &flags, snap, LIBSPECTRUM_ID_SNAPSHOT_Z80, nullptr, 0);
+    libspectrum_snap_free(snap);
+    if (e != LIBSPECTRUM_ERROR_NONE || (flags & LIBSPECTRUM_FLAG_SNAPSHOT_MAJOR_INFO_LOSS)) {
+        libspectrum_free(buffer);
+        err = "libspectrum could not write the snapshot (error " + std::to_string(static_cast<int>(e)) + ")";
+        return false;
+    }
+    out.assign(buffer, buffer + length);
+    libspectrum_free(buffer);
+    return true;
+}
+
+}  // namespace zxreel::pack

@@ -1,0 +1,28 @@
+# zxreel_assemble_z80(TARGET SOURCE HEADER NAMESPACE): assembles SOURCE with
+# pasmo at build time and writes HEADER, a C++ header with the binary
+# (NAMESPACE::kImage) and the addresses of its labels (NAMESPACE::sym), and
+# makes TARGET depend on it. Used by the player and by the tests' programs.
+find_program(PASMO_EXECUTABLE pasmo)
+if(NOT PASMO_EXECUTABLE)
+  message(FATAL_ERROR "pasmo (the Z80 assembler) was not found: scripts/setup.sh installs it")
+endif()
+set(ZXREEL_EMBED_Z80_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedZ80.cmake)
+
+function(zxreel_assemble_z80 target source header namespace)
+  get_filename_component(stem ${source} NAME_WE)
+  set(bin ${CMAKE_CURRENT_BINARY_DIR}/${stem}.bin)
+  set(symbols ${CMAKE_CURRENT_BINARY_DIR}/${stem}.sym)
+  add_custom_command(
+    OUTPUT ${bin} ${symbols}
+    COMMAND ${PASMO_EXECUTABLE} --bin ${source} ${bin} ${symbols}
+    DEPENDS ${source}
+    COMMENT "Assembling ${stem}.asm")
+  add_custom_command(
+    OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} -DBIN=${bin} -DSYM=${symbols} -DOUT=${header} -DNAMESPACE=${namespace}
+            -DSOURCE_NAME=${stem}.asm -P ${ZXREEL_EMBED_Z80_SCRIPT}
+    DEPENDS ${bin} ${symbols} ${ZXREEL_EMBED_Z80_SCRIPT}
+    COMMENT "Embedding ${stem}.asm")
+  add_custom_target(${target}_z80 DEPENDS ${header})
+  add_dependencies(${target} ${target}_z80)
+endfunction()

@@ -1,0 +1,302 @@
+#include "spectrum/Machine.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "pipeline/ColourTables.h"
+
+namespace zxreel::spectrum {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t kFOpen = 0x9A, kFClose = 0x9B, kFRead = 0x9D;
+constexpr uint8_t kFaRead = 0x01;
+constexpr uint16_t kFileCallEntry = 0x0008;
+constexpr uint16_t kInterruptEntry = 0x0038;
+constexpr uint16_t kFrames = 0x5C78;  // BASIC's 3-byte frame counter
+
+// The file of `root` whose name matches `name` without regard to case, as
+// on a FAT card; names are plain file names or paths below the root.
+bool findOnCard(const fs::path& root, const std::string& name, fs::path& found) {
+    if (name.empty() || name.size() > 255) return false;
+    fs::path at = root;
+    std::string rest = name;
+    while (!rest.empty()) {
+        const size_t slash = rest.find_first_of("/\\");
+        const std::string part = rest.substr(0, slash);
+        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        if (part.empty() || part == "." || part == "..") return false;
+        std::error_code ec;
+        bool matched = false;
+        for (const auto& e : fs::directory_iterator(at, ec)) {
+            const std::string n = e.path().filename().string();
+            if (n.size() == part.size() && std::equal(n.begin(), n.end(), part.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                at = e.path();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) return false;
+    }
+    std::error_code ec;
+    found = at;
+    return fs::is_regular_file(at, ec);
+}
+
+}  // namespace
+
+ScreenColours decodeScreen(const Page& page) {
+    ScreenColours c{};
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int column = 0; column < 32; ++column) {
+            const uint8_t pixels = page[(y & 0xC0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | column];
+            const uint8_t attr = page[0x1800 + (y >> 3) * 32 + column];
+            const uint8_t ink = static_cast<uint8_t>((attr & 7) | (attr >> 3 & 8));
+            const uint8_t paper = static_cast<uint8_t>(attr >> 3 & 15);
+            for (int b = 0; b < 8; ++b) c[y * kScreenWidth + 8 * column + b] = (pixels >> (7 - b) & 1) ? ink : paper;
+        }
+    return c;
+}
+
+Picture screenPicture(const ScreenColours& colours) {
+    Picture p;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const int c = colours[y * kScreenWidth + x];
+            uint8_t* px = p.pixel(x, y);
+            px[0] = static_cast<uint8_t>(paletteB[c]);
+            px[1] = static_cast<uint8_t>(paletteG[c]);
+            px[2] = static_cast<uint8_t>(paletteR[c]);
+        }
+    return p;
+}
+
+Machine::Machine(const MachineTiming& timing) : timing_(timing) {
+    for (Page& r : rom_) r.fill(0xFF);
+    cpu_ = z80ex_create(memRead, this, memWrite, this, portRead, this, portWrite, this, intRead, this);
+    nextFrame_ = 0;
+}
+
+Machine::~Machine() { z80ex_destroy(cpu_); }
+
+void Machine::setRom(int slot, std::span<const uint8_t> data) {
+    Page& r = rom_[slot & 1];
+    r.fill(0xFF);
+    std::copy_n(data.begin(), std::min(data.size(), r.size()), r.begin());
+}
+
+uint8_t Machine::read(uint16_t a) const {
+    switch (a >> 14) {
+        case 0: return rom_[port7ffd_ >> 4 & 1][a];
+        case 1: return ram_[5][a & 0x3FFF];
+        case 2: return ram_[2][a & 0x3FFF];
+        default: return ram_[port7ffd_ & 7][a & 0x3FFF];
+    }
+}
+
+void Machine::write(uint16_t a, uint8_t v) {
+    switch (a >> 14) {
+        case 0: ++romWrites_; break;
+        case 1: ram_[5][a & 0x3FFF] = v; break;
+        case 2: ram_[2][a & 0x3FFF] = v; break;
+        default: ram_[port7ffd_ & 7][a & 0x3FFF] = v; break;
+    }
+}
+
+void Machine::setPagingPort(uint8_t v) {
+    if (!(port7ffd_ & 0x20)) port7ffd_ = v;
+}
+
+uint16_t Machine::reg(Z80_REG_T r) const { return z80ex_get_reg(cpu_, r); }
+void Machine::setReg(Z80_REG_T r, uint16_t v) { z80ex_set_reg(cpu_, r, v); }
+
+void Machine::push(uint16_t v) {
+    uint16_t sp = reg(regSP);
+    write(--sp, static_cast<uint8_t>(v >> 8));
+    write(--sp, static_cast<uint8_t>(v));
+    setReg(regSP, sp);
+}
+
+void Machine::setKey(int halfRow, int bit, bool down) {
+    if (down)
+        keys_[halfRow & 7] |= static_cast<uint8_t>(1 << bit);
+    else
+        keys_[halfRow & 7] &= static_cast<uint8_t>(~(1 << bit));
+}
+
+void Machine::attachSdCard(const fs::path& root) {
+    sdRoot_ = root;
+    sdAttached_ = true;
+}
+
+void Machine::addBreakpoint(uint16_t pc) { breakpoints_[pc] = true; }
+
+void Machine::noteContention(uint16_t a) {
+    if (timing_.contendedPages == 0) return;
+    const int page = a < 0x4000 ? -1 : a < 0x8000 ? 5 : a < 0xC000 ? 2 : (port7ffd_ & 7);
+    if (page < 0 || !(timing_.contendedPages >> page & 1)) return;
+    const int64_t frameT = static_cast<int64_t>(t_ - frameStart_) + z80ex_op_tstate(cpu_);
+    contention_ += static_cast<uint64_t>(contentionDelay(timing_, frameT));
+}
+
+Z80EX_BYTE Machine::memRead(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* user) {
+    auto* m = static_cast<Machine*>(user);
+    m->noteContention(a);
+    return m->read(a);
+}
+
+void Machine::memWrite(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* user) {
+    auto* m = static_cast<Machine*>(user);
+    m->noteContention(a);
+    m->write(a, v);
+}
+
+Z80EX_BYTE Machine::portRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* user) {
+    auto* m = static_cast<Machine*>(user);
+    if (port & 1) return 0xFF;
+    // The ULA: each address line A8..A15 held low selects a half-row of keys.
+    uint8_t v = 0xFF;
+    for (int row = 0; row < 8; ++row)
+        if (!(port >> (8 + row) & 1)) v &= static_cast<uint8_t>(~m->keys_[row]);
+    return v;
+}
+
+void Machine::portWrite(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE v, void* user) {
+    auto* m = static_cast<Machine*>(user);
+    if (!(port & 1)) m->border_ = v & 7;
+    if (!(port & 0x8002)) m->setPagingPort(v);
+}
+
+Z80EX_BYTE Machine::intRead(Z80EX_CONTEXT*, void* user) {
+    auto* m = static_cast<Machine*>(user);
+    if (m->busSeed_ == 0) return 0xFF;
+    m->busSeed_ = m->busSeed_ * 1664525u + 1013904223u;
+    return static_cast<Z80EX_BYTE>(m->busSeed_ >> 24);
+}
+
+void Machine::setCarry(bool on) {
+    const uint16_t af = reg(regAF);
+    setReg(regAF, static_cast<uint16_t>(on ? (af | 1) : (af & ~1)));
+}
+
+// RST 8 and the function byte after it. The registers the esxDOS calls do
+// not promise to keep (DE, HL and the flags other than carry) come back
+// changed, so that a player relying on them fails here.
+bool Machine::serveFileCall(std::string& problem) {
+    const uint16_t sp = reg(regSP);
+    const uint16_t from = read16(sp);
+    const uint8_t function = read(from);
+    setReg(regSP, static_cast<uint16_t>(sp + 2));
+    setReg(regPC, static_cast<uint16_t>(from + 1));
+    ++fileCalls_;
+    const uint8_t a = static_cast<uint8_t>(reg(regAF) >> 8);
+    // Sets the call's result; true: the call was served.
+    auto done = [&](bool ok, uint8_t aOut) {
+        setReg(regAF, static_cast<uint16_t>(aOut << 8 | 0x40));
+        setCarry(!ok);
+        setReg(regDE, 0x5A5A);
+        setReg(regHL, 0xA5A5);
+        return true;
+    };
+    switch (function) {
+        case kFOpen: {
+            std::string name;
+            for (uint16_t p = reg(regIX); read(p) != 0 && name.size() <= 255; ++p) name.push_back(static_cast<char>(read(p)));
+            const uint8_t mode = static_cast<uint8_t>(reg(regBC) >> 8);
+            fs::path file;
+            if (a != '*' && a != '$') return done(false, kEsxNoDrive);
+            if (mode != kFaRead) return done(false, kEsxAccessDenied);
+            if (name.empty() || name.size() > 255) return done(false, kEsxInvalidName);
+            if (!findOnCard(sdRoot_, name, file)) return done(false, kEsxNoSuchFile);
+            int handle = 0;
+            while (files_.count(handle)) ++handle;
+            if (handle > 15) return done(false, kEsxTooManyFiles);
+            OpenFile f;
+            f.file.reset(std::fopen(file.c_str(), "rb"));
+            if (!f.file) return done(false, kEsxNoSuchFile);
+            files_.emplace(handle, std::move(f));
+            return done(true, static_cast<uint8_t>(handle));
+        }
+        case kFRead: {
+            auto it = files_.find(a);
+            if (it == files_.end()) return done(false, kEsxBadHandle);
+            const uint16_t to = reg(regIX);
+            const uint16_t want = reg(regBC);
+            std::vector<uint8_t> data(want);
+            const size_t got = std::fread(data.data(), 1, want, it->second.file.get());
+            for (size_t i = 0; i < got; ++i) write(static_cast<uint16_t>(to + i), data[i]);
+            fileBytes_ += got;
+            setReg(regBC, static_cast<uint16_t>(got));
+            return done(true, a);
+        }
+        case kFClose: {
+            if (!files_.erase(a)) return done(false, kEsxBadHandle);
+            return done(true, a);
+        }
+        default:
+            problem = "esxDOS call " + std::to_string(function) + " is not served by the test bench";
+            return false;
+    }
+}
+
+Stop Machine::run(uint64_t untilTStates) {
+    for (;;) {
+        if (t_ >= untilTStates) return {StopReason::TimeLimit, reg(regPC), {}};
+        while (t_ >= nextFrame_) {
+            frameStart_ = nextFrame_;
+            nextFrame_ += static_cast<uint64_t>(timing_.frameTStates);
+            interruptTaken_ = false;
+        }
+        if (!interruptTaken_ && t_ < frameStart_ + static_cast<uint64_t>(timing_.interruptTStates)) {
+            const int n = z80ex_int(cpu_);
+            if (n > 0) {
+                interruptTimes_.push_back(t_);
+                t_ += static_cast<uint64_t>(n);
+                interruptTaken_ = true;
+                ++interrupts_;
+                continue;
+            }
+        }
+        if (z80ex_last_op_type(cpu_) == 0) {
+            const uint16_t pc = reg(regPC);
+            if (breakpoints_[pc] && !resumeAtBreakpoint_) {
+                resumeAtBreakpoint_ = true;
+                return {StopReason::Breakpoint, pc, {}};
+            }
+            resumeAtBreakpoint_ = false;
+            if (pc < 0x4000) {
+                if (pc == 0) return {StopReason::Reset, pc, {}};
+                std::string problem;
+                if (pc == kFileCallEntry && sdAttached_) {
+                    if (!serveFileCall(problem)) return {StopReason::BadFileCall, pc, problem};
+                    continue;
+                }
+                if (pc == kInterruptEntry && basicInterrupts_ && reg(regIM) == 1) {
+                    for (uint16_t a = kFrames; a < kFrames + 3; ++a) {
+                        write(a, static_cast<uint8_t>(read(a) + 1));
+                        if (read(a) != 0) break;
+                    }
+                    const uint16_t sp = reg(regSP);
+                    setReg(regPC, read16(sp));
+                    setReg(regSP, static_cast<uint16_t>(sp + 2));
+                    setReg(regIFF1, 1);
+                    setReg(regIFF2, 1);
+                    ++basicInterruptsServed_;
+                    t_ += 100;  // about what the ROM's routine takes
+                    continue;
+                }
+                return {StopReason::RomExecuted, pc, "the CPU ran into the ROM"};
+            }
+        }
+        const bool wasHalted = z80ex_doing_halt(cpu_);
+        const int n = z80ex_step(cpu_);
+        t_ += static_cast<uint64_t>(n);
+        if (wasHalted) halted_ += static_cast<uint64_t>(n);
+    }
+}
+
+}  // namespace zxreel::spectrum

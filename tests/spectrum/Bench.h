@@ -1,0 +1,87 @@
+#pragma once
+// The test bench: converted films, packed as a user would pack them, run on
+// the machine model the way a Spectrum would get them, every shown picture
+// compared with the decoder's.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipeline/Picture.h"
+#include "spectrum/Machine.h"
+
+namespace zxreel::test::bench {
+
+namespace fs = std::filesystem;
+
+// Two converted films, made once per test process: the sample film in
+// attribute mode with bright "auto" and the converter's window, and the
+// sample film in a small window with bright "b/w".
+struct Films {
+    fs::path sample, smallBw;
+};
+const Films& films();
+
+// A conversion folder of the given film frames: `args` are converter
+// options (--mode, --bright, --window, --film ...) as on its command line.
+fs::path convert(const fs::path& dir, const std::vector<std::string>& args);
+
+// Converter options that send every window cell as pixel data in every
+// frame: the heaviest film there can be, and the one that fills memory.
+std::vector<std::string> everyCellEveryFrame();
+
+// What zxreel-play shows after each frame of the folder's streams.
+std::vector<Picture> decoderPictures(const fs::path& dir);
+
+// The three forms zxreel-pack writes for a folder (into `out`).
+struct Packed {
+    std::vector<uint8_t> tape, snapshot, sdTape;
+    fs::path sdFolder;
+};
+Packed packFilm(const fs::path& dir, const fs::path& out, const std::vector<std::string>& extra = {});
+
+enum class Form { Snapshot, Tape, SdCard };
+const char* formName(Form f);
+
+struct PictureTiming {
+    uint64_t startT = 0, endT = 0;  // from its start to its shown call
+    uint64_t contention = 0;        // what contended memory would add meanwhile
+};
+
+struct RunOptions {
+    spectrum::MachineId machine = spectrum::MachineId::Spectrum128;
+    std::optional<size_t> pressKeyAfter;    // press a key once this many pictures were shown
+    std::optional<size_t> releaseKeyAfter;  // release a key held from the start
+    bool holdKeyAtStart = false;
+    uint32_t busSeed = 0x1234567;           // interrupt acknowledge bytes vary
+};
+
+struct PlayRun {
+    std::vector<PictureTiming> pictures;
+    std::string failure;            // the first difference from the decoder, or what went wrong
+    uint16_t exitLabel = 0;         // film_end, film_stop or film_fault, when reached
+    spectrum::StopReason finalStop = spectrum::StopReason::TimeLimit;
+    bool returnedToBasic = false;   // the tape forms: back at the loader's RANDOMIZE USR
+    uint16_t returnAddress = 0;     // where that is
+    uint64_t syncInterrupt = 0;     // interrupts counted when the first picture began
+    std::vector<uint64_t> interruptTimes;
+    uint64_t fileBytes = 0;
+};
+
+// Loads the form into `m` (which must be fresh) and runs it to its end.
+PlayRun runForm(spectrum::Machine& m, Form form, const Packed& packed, const std::vector<Picture>& expected,
+                const RunOptions& options = {});
+// Runs what is loaded from the CPU's state on: to the reset for the
+// snapshot, or until the machine code returns to `basicReturn`.
+PlayRun play(spectrum::Machine& m, std::optional<uint16_t> basicReturn, const std::vector<Picture>& expected,
+             const RunOptions& options = {});
+
+// Whether each picture began at its interrupt, or straight after the one
+// before it when that one ran late; the first offence, or empty.
+std::string scheduleProblem(const PlayRun& run, int interruptsPerPicture);
+
+// Worst and mean T-states per picture and the slack against its time.
+std::string figures(const PlayRun& run, const spectrum::MachineTiming& timing, int interruptsPerPicture);
+
+}  // namespace zxreel::test::bench

@@ -1,0 +1,296 @@
+// zxreel-pack: its options, the film layout it writes for the player, the
+// tape's BASIC, and every kind of bad input refused cleanly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "decoder/DecodeTables.h"
+#include "pack/FilmLayout.h"
+#include "pack/PackCommand.h"
+#include "pack/TapeFile.h"
+#include "player/PlayerImage.h"
+#include "tests/spectrum/Bench.h"
+#include "tests/support/TestSupport.h"
+
+using namespace zxreel;
+using namespace zxreel::pack;
+using zxreel::test::TempDir;
+namespace bench = zxreel::test::bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+PackParse parse(std::vector<std::string> args, PackOptions& opt, std::string& err) {
+    args.insert(args.begin(), "zxreel-pack");
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    return parsePackOptions(static_cast<int>(argv.size()), argv.data(), opt, err);
+}
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+Outcome runWith(std::vector<std::string> args) {
+    PackOptions opt;
+    std::string err;
+    if (parse(std::move(args), opt, err) != PackParse::Ok) return {2, "", err};
+    std::ostringstream o, e;
+    const int code = runPack(opt, o, e);
+    return {code, o.str(), e.str()};
+}
+
+// Files in `dir` (not below it) whose names hold `part`.
+int filesNamedLike(const fs::path& dir, const std::string& part) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().find(part) != std::string::npos) ++n;
+    return n;
+}
+
+void copyFolder(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& e : fs::directory_iterator(from)) fs::copy(e.path(), to / e.path().filename());
+}
+
+}  // namespace
+
+TEST(PackOptions, RatesAreWholeNumbersOfInterrupts) {
+    struct Case { std::vector<std::string> args; int interrupts; };
+    const Case good[] = {{{}, 2},
+                         {{"--fps", "50"}, 1},
+                         {{"--fps", "25"}, 2},
+                         {{"--fps", "16.67"}, 3},
+                         {{"--fps", "12.5"}, 4},
+                         {{"--fps", "10"}, 5},
+                         {{"--interrupts", "7"}, 7}};
+    for (const Case& c : good) {
+        PackOptions opt;
+        std::string err;
+        std::vector<std::string> args = {"--tap", "x.tap"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(parse(args, opt, err), PackParse::Ok) << err;
+        EXPECT_EQ(opt.interruptsPerPicture, c.interrupts);
+    }
+    struct Bad { std::vector<std::string> args; const char* says; };
+    const Bad bad[] = {
+        {{"--tap", "x", "--fps", "24"}, "50 divided by a whole number"},
+        {{"--tap", "x", "--fps", "30"}, "50 divided by a whole number"},
+        {{"--tap", "x", "--fps", "0"}, "--fps 0"},
+        {{"--tap", "x", "--fps", "fast"}, "--fps fast"},
+        {{"--tap", "x", "--interrupts", "0"}, "1..255"},
+        {{"--tap", "x", "--interrupts", "256"}, "1..255"},
+        {{"--tap", "x", "--fps", "25", "--interrupts", "2"}, "once"},
+        {{"-C", "d"}, "nothing to write"},
+        {{"--tap"}, "needs a value"},
+        {{"--tape", "x"}, "unknown option"},
+    };
+    for (const Bad& b : bad) {
+        PackOptions opt;
+        std::string err;
+        EXPECT_EQ(parse(b.args, opt, err), PackParse::Error) << b.args.back();
+        EXPECT_NE(err.find(b.says), std::string::npos) << err;
+    }
+    PackOptions opt;
+    std::string err;
+    EXPECT_EQ(parse({"--help"}, opt, err), PackParse::Help);
+}
+
+TEST(FilmLayout, HeaderTablesAndCellAddressesAreTheDecoders) {
+    PlayerFilm film;
+    std::string err;
+    ASSERT_TRUE(loadPlayerFilm(bench::films().smallBw, 3, film, err)) << err;
+    const std::vector<uint8_t> h = film.header();
+    ASSERT_EQ(h.size(), 32u);
+    EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "ZXRF");
+    EXPECT_EQ(h[4], 1);                     // version
+    EXPECT_EQ(h[5], 0);                     // attribute mode
+    EXPECT_EQ(std::vector<uint8_t>(h.begin() + 6, h.begin() + 10), (std::vector<uint8_t>{8, 19, 12, 21}));
+    EXPECT_EQ(h[10], 3);                    // b/w
+    EXPECT_EQ(h[11], 3);                    // interrupts per picture
+    EXPECT_EQ(h[12] | h[13] << 8, 100);     // frames
+    EXPECT_EQ(h[16] | h[17] << 8, 120);     // window cells
+
+    FolderTables folder;
+    ASSERT_TRUE(loadFolderTables(bench::films().smallBw, folder, err)) << err;
+    const DecodeTables t = makeDecodeTables(folder.codeTable, folder.standards);
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(film.patternRows[c], t.codeRows[c][0]);
+        EXPECT_EQ(film.patternRows[256 + c], t.codeRows[c][1]);
+        for (int r = 0; r < 8; ++r) EXPECT_EQ(film.standards[256 * r + c], t.standards[c][r]);
+    }
+    // Column by column: cell (8, 12) first, (8, 13) next, (9, 12) after the column.
+    ASSERT_EQ(film.cellAddress.size(), 120u);
+    EXPECT_EQ(film.cellAddress[0], 0x4888);
+    EXPECT_EQ(film.cellAddress[1], 0x48A8);
+    EXPECT_EQ(film.cellAddress[10], 0x4889);
+    EXPECT_EQ(cellScreenAddress(31, 23), 0x50FF);
+
+    // The file: header, tables, cell addresses, then each picture after its length.
+    const std::vector<uint8_t> f = film.fileBytes();
+    size_t at = 32 + 2560 + 240;
+    for (const PictureCodes& p : film.pictures) {
+        size_t n = 0;
+        for (const auto& code : p) n += code.size();
+        ASSERT_EQ(f[at] | f[at + 1] << 8, static_cast<int>(n));
+        at += 2 + n;
+        EXPECT_EQ(f[at - 1], kOpPictureEnd);
+    }
+    EXPECT_EQ(f[at] | f[at + 1] << 8, 0);
+    EXPECT_EQ(at + 2, f.size());
+}
+
+TEST(FilmLayout, CellCodesCarrySkipsAttributesAndData) {
+    FolderTables folder;
+    std::string err;
+    ASSERT_TRUE(loadFolderTables(bench::films().sample, folder, err)) << err;
+    const DecodeTables t = makeDecodeTables(folder.codeTable, folder.standards);
+    StreamSettings s;  // the whole screen
+    s.windowLeft = 0, s.windowRight = 31, s.windowTop = 0, s.windowBottom = 23;
+    FilmBuilder builder(s, t, 2);
+
+    auto send = [&](AttrScreen& cells, int k, bool standard, uint8_t attr, uint8_t index) {
+        const int column = k / 24, row = k % 24;
+        cells.sentThisFrame[row][column] = true;
+        cells.attr[row][column] = attr;
+        cells.lastSend[row][column] = standard ? CellSend::Standard : CellSend::Pixels;
+        cells.standard[row][column] = index;
+        // Pattern codes 5, 6, 7, 8 drawn as the decoder draws them.
+        for (int p = 0; p < 4; ++p) {
+            cells.rows[row][column][2 * p] = t.codeRows[5 + p][0];
+            cells.rows[row][column][2 * p + 1] = t.codeRows[5 + p][1];
+        }
+    };
+    AttrScreen a;
+    send(a, 0, false, 0x45, 0);
+    send(a, 1, false, 0x45, 0);
+    send(a, 2, true, 0x45, 9);
+    send(a, 63, true, 0x45, 10);   // 60 skipped: beyond 59 for a standard with the last attribute
+    send(a, 361, true, 0x0A, 11);  // 297 skipped
+    send(a, 767, false, 7, 0);     // 405 skipped
+    builder.addFrame(a);
+    AttrScreen b;
+    send(b, 5, false, 7, 0);  // each picture starts from attribute 7
+    builder.addFrame(b);
+    const PlayerFilm film = builder.take();
+    ASSERT_EQ(film.pictures.size(), 2u);
+    const PictureCodes expect0 = {
+        {0x00, 0x45, 5, 6, 7, 8}, {0x80, 5, 6, 7, 8}, {0xC0, 9},   {0xFD, 60},       {0xC0, 10}, {0xFD, 255},
+        {0x40 | 42, 0x0A, 11},    {0xFD, 255},        {0xFD, 150}, {0x00, 7, 5, 6, 7, 8}, {0xFF}};
+    EXPECT_EQ(film.pictures[0], expect0);
+    const PictureCodes expect1 = {{0x80 | 5, 5, 6, 7, 8}, {0xFF}};
+    EXPECT_EQ(film.pictures[1], expect1);
+}
+
+TEST(FilmLayout, RamImageHoldsPlayerParametersTablesAndFilm) {
+    PlayerFilm film;
+    std::string err;
+    ASSERT_TRUE(loadPlayerFilm(bench::films().sample, 4, film, err)) << err;
+    int64_t fit = 0;
+    const auto image = layOutInRam(film, fit);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(fit, film.frames());
+    namespace sym = player::sym;
+    const auto& p2 = image->pages[2];
+    for (size_t i = 0; i < 0x20; ++i) EXPECT_EQ(p2[i], player::kImage[i]);  // the entry points
+    EXPECT_EQ(p2[sym::ipp - 0x8000], 4);
+    // Parts: 6000h first, then page 2 after the player; a 0 ends the list.
+    const size_t seg = sym::segments - 0x8000;
+    EXPECT_EQ(p2[seg], 0x10);
+    EXPECT_EQ(p2[seg + 1] | p2[seg + 2] << 8, 0x6000);
+    ASSERT_GE(image->used.size(), 2u);
+    EXPECT_EQ(p2[seg + 4] | p2[seg + 5] << 8, sym::code_end);
+    EXPECT_EQ(p2[seg + 3 * image->used.size()], 0);
+    const std::vector<uint8_t> tables = film.tables();
+    EXPECT_TRUE(std::equal(tables.begin(), tables.end(), p2.begin() + (sym::PATTERNS - 0x8000)));
+    EXPECT_EQ(p2[sym::CELLS - 0x8000] | p2[sym::CELLS - 0x8000 + 1] << 8, film.cellAddress[0]);
+    // The first picture's codes at 6000h, as in the film file.
+    std::vector<uint8_t> first;
+    for (const auto& code : film.pictures[0]) first.insert(first.end(), code.begin(), code.end());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), image->pages[5].begin() + 0x2000));
+}
+
+TEST(TapeFile, BasicKeepsNumbersAsTheRomDoes) {
+    BasicProgram b;
+    b.line(10).clear(24575).loadCode();
+    b.line(20).out(32765, 17).randomizeUsr(32768);
+    const std::vector<uint8_t> expect = {
+        0, 10, 18, 0, 0xFD, '2', '4', '5', '7', '5', 0x0E, 0, 0, 0xFF, 0x5F, 0, ':', 0xEF, '"', '"', 0xAF, 0x0D,
+        0, 20, 36, 0, 0xDF, '3', '2', '7', '6', '5', 0x0E, 0, 0, 0xFD, 0x7F, 0, ',', '1', '7', 0x0E, 0, 0, 17, 0, 0,
+        ':', 0xF9, 0xC0, '3', '2', '7', '6', '8', 0x0E, 0, 0, 0x00, 0x80, 0, 0x0D};
+    EXPECT_EQ(b.bytes(), expect);
+    const std::vector<uint8_t> tap = tapBytes({codeHeader("player", 3, 0x8000), dataBlock({1, 2, 3})});
+    const std::vector<uint8_t> expectTap = {19, 0, 0, 3, 'p', 'l', 'a', 'y', 'e', 'r', ' ', ' ', ' ', ' ', 3, 0,
+                                            0, 0x80, 0, 0x80, 3 ^ 3 ^ 'p' ^ 'l' ^ 'a' ^ 'y' ^ 'e' ^ 'r' ^ ' ' ^ ' ' ^ ' ' ^ ' ' ^ 0x80 ^ 0x80,
+                                            5, 0, 0xFF, 1, 2, 3, 0xFF ^ 1 ^ 2 ^ 3};
+    EXPECT_EQ(tap, expectTap);
+}
+
+TEST(PackCommand, WritesEveryFormAndSaysWhere) {
+    TempDir out;
+    const Outcome r = runWith({"-C", bench::films().sample.string(), "--tap", (out / "f.tap").string(), "--snapshot",
+                               (out / "f.z80").string(), "--sd", (out / "card").string(), "--fps", "12.5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* says : {"100 frames at 12.5 pictures per second (4 interrupts each)", "f.tap", "f.z80", "card"})
+        EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(out / "card" / kSdPlayerName));
+    EXPECT_TRUE(fs::is_regular_file(out / "card" / kSdFilmName));
+    EXPECT_EQ(filesNamedLike(out.path(), ".part"), 0);
+}
+
+// Each bad input: a clear message naming what is wrong, exit 1, and
+// nothing left under an output's name (an older file there is kept).
+TEST(PackCommand, RefusesBadInputAndLeavesNothingHalfWritten) {
+    TempDir dir;
+    const fs::path sample = bench::films().sample;
+    const fs::path colour16 = bench::convert(dir / "col16", {"--mode", "16", "--last", "3"});
+    const fs::path noSettings = dir / "no-settings";
+    copyFolder(sample, noSettings);
+    fs::remove(noSettings / "zxreel-stream.txt");
+    const fs::path faulty = dir / "faulty";
+    copyFolder(sample, faulty);
+    std::ofstream(faulty / "attrs", std::ios::app | std::ios::binary).put(static_cast<char>(1));
+    const fs::path noFrames = dir / "no-frames";
+    bench::convert(noFrames, {"--mode", "attr", "--first", "500", "--last", "600"});  // past the film's end
+    const fs::path tooLong = bench::convert(dir / "long", bench::everyCellEveryFrame());
+
+    const fs::path out = dir / "out";
+    fs::create_directories(out / "a-folder");
+    std::ofstream(out / "a-file") << "x";
+    std::ofstream(out / "old.tap") << "the tape from before";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<const char*> says;
+    };
+    const std::string tap = (out / "new.tap").string();
+    const Case cases[] = {
+        {"16-colour", {"-C", colour16.string(), "--tap", tap}, {"16-colour", "col16"}},
+        {"faulty streams", {"-C", faulty.string(), "--tap", tap}, {"faulty", "offset"}},
+        {"no settings file", {"-C", noSettings.string(), "--tap", tap}, {"zxreel-stream.txt not found"}},
+        {"no frames", {"-C", noFrames.string(), "--tap", tap}, {"no frames"}},
+        {"no such folder", {"-C", (dir / "nowhere").string(), "--tap", tap}, {"nowhere", "no such folder"}},
+        {"too long", {"-C", tooLong.string(), "--tap", tap, "--sd", (out / "sd").string()},
+         {"does not fit", "100 frames", "would fit", "--sd"}},
+        {"older tape kept", {"-C", colour16.string(), "--tap", (out / "old.tap").string()}, {"16-colour"}},
+        {"folder in the way", {"-C", sample.string(), "--snapshot", (out / "a-folder").string()}, {"a-folder", "folder"}},
+        {"under a file", {"-C", sample.string(), "--tap", (out / "a-file" / "x.tap").string()}, {"a-file/x.tap"}},
+        {"sd at a file", {"-C", sample.string(), "--sd", (out / "a-file").string()}, {"a-file", "not a folder"}},
+        {"sd under a file", {"-C", sample.string(), "--sd", (out / "a-file" / "card").string()}, {"a-file/card"}},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = runWith(c.args);
+        EXPECT_EQ(r.code, 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        for (const char* s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_FALSE(fs::exists(tap)) << c.what;
+        EXPECT_FALSE(fs::exists(out / "sd")) << c.what;
+        EXPECT_EQ(filesNamedLike(out, ".part"), 0) << c.what;
+    }
+    EXPECT_EQ(test::readFile(out / "old.tap").size(), std::string("the tape from before").size());
+    EXPECT_TRUE(fs::is_directory(out / "a-folder"));
+}

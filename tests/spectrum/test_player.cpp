@@ -1,0 +1,210 @@
+// The Z80 player on the bench: packed by zxreel-pack, loaded the way a
+// Spectrum gets it, every picture it shows equal to zxreel-play's, on time,
+// stopped by a key, and leaving cleanly.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <fstream>
+#include <iostream>
+
+#include "pack/FilmLayout.h"
+#include "pack/PackCommand.h"
+#include "player/PlayerImage.h"
+#include "spectrum/Loaders.h"
+#include "tests/spectrum/Bench.h"
+#include "tests/support/TestSupport.h"
+
+using namespace zxreel;
+using namespace zxreel::spectrum;
+using namespace zxreel::test::bench;
+namespace sym = zxreel::player::sym;
+
+namespace {
+
+// What BASIC must find when the machine code returns.
+void expectBackInBasic(const Machine& m, const std::string& what) {
+    EXPECT_EQ(m.reg(regIY), 0x5C3A) << what;
+    EXPECT_EQ(m.reg(regHL_), kBasicHlAlt) << what;
+    EXPECT_EQ(m.reg(regIM), 1) << what;
+    EXPECT_EQ(m.reg(regI), 0x3F) << what;
+    EXPECT_EQ(m.reg(regIFF1), 1) << what;
+    EXPECT_EQ(m.pagingPort(), 0x10) << what;  // the 48 BASIC ROM, page 0, screen 5
+    EXPECT_EQ(m.border(), 7) << what;         // the border BASIC had
+}
+
+// Plays the film of `dir` in all three forms on the 128K (and the
+// snapshot also on a Pentagon), checking every picture, and prints the
+// T-state figures.
+void playEveryForm(const std::string& title, const fs::path& dir, const fs::path& out, int interrupts = 2) {
+    const std::vector<Picture> expected = decoderPictures(dir);
+    ASSERT_FALSE(expected.empty());
+    const Packed packed = packFilm(dir, out, {"--interrupts", std::to_string(interrupts)});
+    struct Case { Form form; MachineId machine; };
+    for (const Case c : {Case{Form::Snapshot, MachineId::Spectrum128}, Case{Form::Tape, MachineId::Spectrum128},
+                         Case{Form::SdCard, MachineId::Spectrum128}, Case{Form::Snapshot, MachineId::Pentagon128}}) {
+        const MachineTiming& timing = machineTiming(c.machine);
+        const std::string what = title + ", " + formName(c.form) + ", " + timing.name;
+        Machine m(timing);
+        const PlayRun run = runForm(m, c.form, packed, expected);
+        EXPECT_EQ(run.failure, "") << what;
+        EXPECT_EQ(run.pictures.size(), expected.size()) << what;
+        EXPECT_EQ(run.exitLabel, sym::film_end) << what;
+        EXPECT_EQ(scheduleProblem(run, interrupts), "") << what;
+        if (c.form == Form::Snapshot) {
+            EXPECT_EQ(run.finalStop, StopReason::Reset) << what;  // into the ROM's start
+            EXPECT_EQ(m.pagingPort(), 0x00) << what;
+        } else {
+            EXPECT_TRUE(run.returnedToBasic) << what;
+            expectBackInBasic(m, what);
+        }
+        if (c.form == Form::SdCard) {
+            EXPECT_EQ(run.fileBytes, fs::file_size(packed.sdFolder / pack::kSdFilmName)) << what;
+        }
+        std::cout << "[ bench    ] " << what << ": " << figures(run, timing, interrupts) << "\n";
+    }
+}
+
+}  // namespace
+
+TEST(PlayerBench, SampleFilmEqualsTheDecoderInEveryForm) {
+    test::TempDir out;
+    playEveryForm("sample film (window 2..29 x 2..21, bright auto)", films().sample, out.path());
+}
+
+TEST(PlayerBench, SmallBlackAndWhiteWindowEqualsTheDecoderInEveryForm) {
+    test::TempDir out;
+    playEveryForm("small window 8..19 x 12..21, b/w", films().smallBw, out.path());
+}
+
+// At 50 pictures per second most pictures of the sample film still fit
+// their single interrupt; the first (the whole window) does not. The ones
+// after it start at once, and the film is back on its times soon after.
+TEST(PlayerBench, LatePicturesDelayOnlyThemselves) {
+    test::TempDir out;
+    const std::vector<Picture> expected = decoderPictures(films().sample);
+    const Packed packed = packFilm(films().sample, out.path(), {"--fps", "50"});
+    Machine m(machineTiming(MachineId::Spectrum128));
+    const PlayRun run = runForm(m, Form::Snapshot, packed, expected);
+    ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(scheduleProblem(run, 1), "");
+    const uint64_t frameT = 70908;
+    EXPECT_GT(run.pictures[0].endT - run.pictures[0].startT, frameT);  // the first is late
+    // The last picture starts at its own interrupt, not shifted by the delay.
+    const uint64_t due = run.interruptTimes[run.syncInterrupt - 1 + expected.size() - 1];
+    EXPECT_LT(run.pictures.back().startT - due, 600u);
+    std::cout << "[ bench    ] sample film at 50 pictures per second, Spectrum 128K: "
+              << figures(run, m.timing(), 1) << "\n";
+}
+
+// A film filling all the RAM pages: the tape's loader pages each in before
+// loading it, and the player follows the film from part to part.
+TEST(PlayerBench, FilmFillingTheRamPlaysFromEveryPage) {
+    test::TempDir dir;
+    const fs::path conversion = convert(dir / "conv", everyCellEveryFrame());
+    pack::PlayerFilm film;
+    std::string err;
+    ASSERT_TRUE(pack::loadPlayerFilm(conversion, 1, film, err)) << err;
+    int64_t fit = 0;
+    ASSERT_FALSE(pack::layOutInRam(film, fit).has_value());
+    ASSERT_GT(fit, 5);
+
+    // The first `fit` frames make a film that fits: it fills every part.
+    std::vector<std::string> cutArgs = everyCellEveryFrame();
+    cutArgs.insert(cutArgs.end(), {"--last", std::to_string(fit - 1)});
+    const fs::path cut = convert(dir / "cut", cutArgs);
+    ASSERT_TRUE(pack::loadPlayerFilm(cut, 1, film, err)) << err;
+    const auto image = pack::layOutInRam(film, fit);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->used.size(), pack::ramSegments().size());
+
+    const std::vector<Picture> expected = decoderPictures(cut);
+    const Packed packed = packFilm(cut, dir / "out");
+    for (Form form : {Form::Tape, Form::Snapshot}) {
+        Machine m(machineTiming(MachineId::Spectrum128));
+        const PlayRun run = runForm(m, form, packed, expected);
+        EXPECT_EQ(run.failure, "") << formName(form);
+        EXPECT_EQ(run.pictures.size(), expected.size()) << formName(form);
+        EXPECT_EQ(run.exitLabel, sym::film_end) << formName(form);
+        EXPECT_EQ(scheduleProblem(run, 2), "") << formName(form);
+        if (form == Form::Tape) std::cout << "[ bench    ] every window cell sent in every picture, "
+                                          << expected.size() << " pictures, tape: " << figures(run, m.timing(), 2)
+                                          << "\n";
+    }
+}
+
+TEST(PlayerBench, AKeyStopsTheFilmAndLeavesCleanly) {
+    test::TempDir out;
+    const std::vector<Picture> expected = decoderPictures(films().sample);
+    const Packed packed = packFilm(films().sample, out.path());
+    for (Form form : {Form::Tape, Form::SdCard, Form::Snapshot}) {
+        Machine m(machineTiming(MachineId::Spectrum128));
+        RunOptions o;
+        o.pressKeyAfter = 10;
+        const PlayRun run = runForm(m, form, packed, expected, o);
+        EXPECT_EQ(run.failure, "") << formName(form);
+        EXPECT_EQ(run.exitLabel, sym::film_stop) << formName(form);
+        EXPECT_GE(run.pictures.size(), 10u) << formName(form);
+        EXPECT_LE(run.pictures.size(), 11u) << formName(form);
+        if (form == Form::Snapshot) {
+            EXPECT_EQ(run.finalStop, StopReason::Reset);
+        } else {
+            EXPECT_TRUE(run.returnedToBasic) << formName(form);
+            expectBackInBasic(m, formName(form));
+        }
+        if (form == Form::Tape) {
+            // The film stays in memory: RANDOMIZE USR 32768 plays it again, whole.
+            m.push(run.returnAddress);
+            m.setReg(regPC, sym::entry_tap);
+            const PlayRun again = play(m, run.returnAddress, expected);
+            EXPECT_EQ(again.failure, "");
+            EXPECT_EQ(again.pictures.size(), expected.size());
+            EXPECT_EQ(again.exitLabel, sym::film_end);
+            EXPECT_TRUE(again.returnedToBasic);
+            expectBackInBasic(m, "played again");
+        }
+    }
+    // A key already down when the film starts counts only once let go.
+    Machine m(machineTiming(MachineId::Spectrum128));
+    RunOptions o;
+    o.holdKeyAtStart = true;
+    o.releaseKeyAfter = 3;
+    o.pressKeyAfter = 20;
+    const PlayRun run = runForm(m, Form::Snapshot, packed, expected, o);
+    EXPECT_EQ(run.exitLabel, sym::film_stop);
+    EXPECT_GE(run.pictures.size(), 20u);
+    EXPECT_LE(run.pictures.size(), 21u);
+}
+
+// The SD card's film file missing or cut short: the pictures it holds are
+// shown, then the player ends through its fault exit back to BASIC.
+TEST(PlayerBench, SdCardFilmFileProblemsEndCleanly) {
+    test::TempDir out;
+    const std::vector<Picture> expected = decoderPictures(films().smallBw);
+    const Packed packed = packFilm(films().smallBw, out.path());
+    const fs::path filmFile = packed.sdFolder / pack::kSdFilmName;
+    const std::vector<uint8_t> whole = test::readFile(filmFile);
+
+    struct Case { const char* what; size_t keep; size_t pictures; };
+    pack::PlayerFilm film;
+    std::string err;
+    ASSERT_TRUE(pack::loadPlayerFilm(films().smallBw, 2, film, err)) << err;
+    size_t headerEnd = pack::kHeaderSize + pack::kTableBytes + 2 * film.cellAddress.size() + 2;
+    size_t firstTwo = headerEnd;
+    for (int i = 0; i < 2; ++i)
+        for (const auto& code : film.pictures[i]) firstTwo += code.size();
+    firstTwo += 4;  // the lengths after the two pictures
+    for (const Case c : {Case{"missing", 0, 0}, Case{"only the header", 20, 0}, Case{"two pictures and a bit", firstTwo + 3, 2}}) {
+        if (c.keep == 0)
+            fs::remove(filmFile);
+        else
+            std::ofstream(filmFile, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(c.keep));
+        Machine m(machineTiming(MachineId::Spectrum128));
+        const PlayRun run = runForm(m, Form::SdCard, packed, expected);
+        EXPECT_EQ(run.failure, "") << c.what;
+        EXPECT_EQ(run.exitLabel, sym::film_fault) << c.what;
+        EXPECT_EQ(run.pictures.size(), c.pictures) << c.what;
+        EXPECT_TRUE(run.returnedToBasic) << c.what;
+        expectBackInBasic(m, c.what);
+    }
+}
