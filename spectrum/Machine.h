@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/Picture.h"
+#include "image/Picture.h"
 #include "spectrum/MachineTimings.h"
 
 namespace zxreel::spectrum {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/Picture.h"
+#include "image/Picture.h"
 #include "spectrum/Machine.h"
 
 namespace zxreel::test::bench {

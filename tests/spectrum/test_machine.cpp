@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "pipeline/ColourTables.h"
+#include "image/ColourTables.h"
 #include "spectrum/MachinePrograms.h"
 #include "spectrum/Machine.h"
 #include "tests/support/TestSupport.h"
