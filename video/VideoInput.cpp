@@ -208,6 +208,7 @@ struct VideoInput::State {
 bool VideoInput::State::openStream(std::string& error) {
     avcodec_free_context(&codec);
     stream = nullptr;
+    positioned = false;
     media = std::make_unique<MediaFile>();
     if (!media->open(origin, options.maxFramePixels, error)) return false;
     AVFormatContext* f = fmt();
@@ -255,6 +256,7 @@ bool VideoInput::State::openStream(std::string& error) {
         err = avcodec_open2(codec, decoder, nullptr);
     }
     if (err < 0) {
+        avcodec_free_context(&codec);
         error = label() + ": its video (" + codecName + ") cannot be decoded (" + video::errorText(err) + ")";
         return false;
     }
@@ -560,6 +562,8 @@ VideoInput::Read VideoInput::readFrame(int64_t n, Picture& picture, std::string&
     State& s = *s_;
     if (n < 0 || n >= s.info.frames) return Read::NoSuchFrame;
     const double t = s.instant(n);
+    // Opening the file again failed last time (it may have gone): again.
+    if (!s.codec && !s.openStream(error)) return Read::Failed;
     Read r = Read::Frame;
     if (s.shouldSeek(t)) r = s.seekTo(t, error);
     if (r == Read::Frame) r = s.advance(t, error);

@@ -115,7 +115,7 @@ bool VideoSoundSource::open(const MediaOrigin& origin, double videoStart, int64_
     const std::string of = "the sound of " + origin.label() + " (" + codecName;
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
     if (!decoder) {
-        notice = of + ") cannot be decoded: there is no decoder for it" + silence;
+        notice = of + ") cannot be decoded (there is no decoder for it)" + silence;
         return false;
     }
     codec_ = avcodec_alloc_context3(decoder);
