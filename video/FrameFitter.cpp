@@ -40,6 +40,9 @@ int colourMatrix(const AVFrame& f) {
     }
 }
 
+// `v` rounded to the nearest whole number from 1 to `most`.
+int roundedWithin(double v, int most) { return static_cast<int>(std::clamp(std::round(v), 1.0, static_cast<double>(most))); }
+
 bool fullRange(const AVFrame& f) {
     switch (f.format) {
     case AV_PIX_FMT_YUVJ420P:
@@ -71,11 +74,11 @@ FitPlacement placeFrame(int width, int height, AVRational aspect, FrameFit fit) 
         if (wider) {
             // Full height; the middle part of the width.
             const double take = shownHeight * kScreenWidth / kScreenHeight * aspect.den / aspect.num;
-            p.width = std::clamp(static_cast<int>(std::lround(take)), 1, width);
+            p.width = roundedWithin(take, width);
             p.left = (width - p.width) / 2;
         } else {
             const double take = shownWidth * kScreenHeight / kScreenWidth;
-            p.height = std::clamp(static_cast<int>(std::lround(take)), 1, height);
+            p.height = roundedWithin(take, height);
             p.top = (height - p.height) / 2;
         }
         p.outWidth = kScreenWidth;
@@ -85,10 +88,10 @@ FitPlacement placeFrame(int width, int height, AVRational aspect, FrameFit fit) 
     // Letterbox: the whole frame, as large as fits.
     if (wider) {
         p.outWidth = kScreenWidth;
-        p.outHeight = std::clamp(static_cast<int>(std::lround(shownHeight * kScreenWidth / shownWidth)), 1, kScreenHeight);
+        p.outHeight = roundedWithin(shownHeight * kScreenWidth / shownWidth, kScreenHeight);
     } else {
         p.outHeight = kScreenHeight;
-        p.outWidth = std::clamp(static_cast<int>(std::lround(shownWidth * kScreenHeight / shownHeight)), 1, kScreenWidth);
+        p.outWidth = roundedWithin(shownWidth * kScreenHeight / shownHeight, kScreenWidth);
     }
     p.outLeft = (kScreenWidth - p.outWidth) / 2;
     p.outTop = (kScreenHeight - p.outHeight) / 2;
