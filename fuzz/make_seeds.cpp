@@ -1,7 +1,8 @@
 // zxreel-fuzz-seeds DIR: writes the starting inputs of the fuzz targets into
-// DIR/parse, DIR/frame, DIR/tables and DIR/decoder. Every picture file is
-// written byte by byte here (or encoded by the image writer for PNG and
-// JPEG), so the seeds do not depend on any file outside the project.
+// DIR/parse, DIR/frame, DIR/tables, DIR/decoder and DIR/video. Every picture
+// file is written byte by byte here (or encoded by the image writer for PNG
+// and JPEG, and videos by the video writer from pictures made here), so the
+// seeds do not depend on any file outside the project.
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -21,6 +22,11 @@
 #include "fuzz/FuzzInputs.h"
 #include "format/StreamSettings.h"
 #include "tools/SampleFilm.h"
+#include "video/VideoWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -426,6 +432,137 @@ void decoderSeeds(const fs::path& dir, const fs::path& work) {
 
 }  // namespace
 
+// ---- Videos -------------------------------------------------------------------
+
+// Small videos of every kind the reader meets, written by the video writer:
+// lossless and lossy codecs, constant and variable frame rates, with and
+// without sound, files without timestamps or without a length, and files cut
+// short. Kinds whose encoder this build lacks are left out.
+void videoSeeds(const fs::path& dir, const fs::path& work) {
+    using namespace zxreel;
+    const int w = 48, h = 32;
+    std::vector<std::vector<uint8_t>> frames;
+    for (int n = 0; n < 6; ++n) {
+        std::vector<uint8_t> f(static_cast<size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &f[(static_cast<size_t>(y) * w + x) * 3];
+                p[0] = static_cast<uint8_t>(x * 5 + n * 40);
+                p[1] = static_cast<uint8_t>(y * 7);
+                p[2] = static_cast<uint8_t>((x ^ y) * 8 + n * 20);
+            }
+        frames.push_back(f);
+    }
+    std::vector<int16_t> sound;
+    for (int i = 0; i < 4410; ++i) sound.insert(sound.end(), {static_cast<int16_t>(i * 37), static_cast<int16_t>(-i * 11)});
+
+    struct Kind {
+        const char* name;
+        VideoWriterSettings settings;
+        std::vector<int64_t> pts;
+        size_t cutTo = 0;  // keep only the first part of the file (in halves: 2 keeps half)
+    };
+    VideoWriterSettings base;
+    base.width = w;
+    base.height = h;
+    base.pixelFormat = "bgr0";
+    std::vector<Kind> kinds;
+    {
+        Kind k{"ffv1-pcm.mkv", base, {}};
+        k.settings.audioCodec = "pcm_s16le";
+        kinds.push_back(k);
+        k.name = "ffv1-pcm-cut.mkv";
+        k.cutTo = 2;
+        kinds.push_back(k);
+    }
+    {
+        Kind k{"ffv1-vfr.mkv", base, {0, 40, 100, 110, 120, 300}};
+        k.settings.timeBaseDen = 1000;
+        kinds.push_back(k);
+    }
+    {
+        Kind k{"ffv1-wide-pixels.mkv", base, {}};
+        k.settings.aspectNum = 2;
+        kinds.push_back(k);
+    }
+    VideoWriterSettings lossy = base;
+    lossy.pixelFormat = "yuv420p";
+    lossy.keyInterval = 3;
+    {
+        Kind k{"h264-aac.mp4", lossy, {}};
+        k.settings.container = "mp4";
+        k.settings.videoCodec = "libx264";
+        k.settings.codecOptions = {{"preset", "ultrafast"}, {"bf", "2"}};
+        k.settings.audioCodec = "aac";
+        k.settings.sampleRate = 48000;
+        k.settings.channels = 1;
+        kinds.push_back(k);
+        k.name = "h264-faststart-cut.mp4";
+        k.settings.containerOptions = {{"movflags", "+faststart"}};
+        k.cutTo = 2;
+        kinds.push_back(k);
+        k.name = "h264-raw.h264";
+        k.settings.container = "h264";
+        k.settings.audioCodec.clear();
+        k.settings.containerOptions.clear();
+        k.cutTo = 0;
+        kinds.push_back(k);
+    }
+    {
+        Kind k{"mpeg4.avi", lossy, {}};
+        k.settings.container = "avi";
+        k.settings.videoCodec = "mpeg4";
+        k.settings.codecOptions = {{"bf", "1"}};
+        kinds.push_back(k);
+        k.name = "mpeg4-mp2.ts";
+        k.settings.container = "mpegts";
+        k.settings.audioCodec = "mp2";
+        kinds.push_back(k);
+    }
+    {
+        Kind k{"vp8-vorbis.webm", lossy, {}};
+        k.settings.container = "webm";
+        k.settings.videoCodec = "libvpx";
+        k.settings.audioCodec = "libvorbis";
+        kinds.push_back(k);
+    }
+    {
+        Kind k{"anim.gif", base, {0, 10, 20, 25, 30, 50}};
+        k.settings.container = "gif";
+        k.settings.videoCodec = "gif";
+        k.settings.pixelFormat = "rgb8";
+        k.settings.timeBaseDen = 100;
+        kinds.push_back(k);
+    }
+    {
+        Kind k{"png.mkv", base, {}};
+        k.settings.videoCodec = "png";
+        k.settings.pixelFormat = "rgb24";
+        kinds.push_back(k);
+    }
+    for (const Kind& k : kinds) {
+        const auto missing = [](const std::string& codec) {
+            return !codec.empty() && !avcodec_find_encoder_by_name(codec.c_str());
+        };
+        if (missing(k.settings.videoCodec) || missing(k.settings.audioCodec)) continue;
+        const fs::path file = work / k.name;
+        std::string why;
+        if (!writeVideo(file.string(), k.settings, frames, k.pts, sound, why)) {
+            std::fprintf(stderr, "zxreel-fuzz-seeds: cannot write %s: %s\n", k.name, why.c_str());
+            ++failures;
+            continue;
+        }
+        Bytes bytes = readAll(file);
+        if (k.cutTo) bytes.resize(bytes.size() / k.cutTo);
+        writeSeed(dir, k.name, bytes);
+    }
+    // Sound without a picture, and no container at all.
+    std::vector<int16_t> pairs(sound.begin(), sound.begin() + 400);
+    if (writeWav16Stereo((work / "sound.wav").string(), pairs.data(), pairs.size() / 2))
+        writeSeed(dir, "sound-only.wav", readAll(work / "sound.wav"));
+    writeSeed(dir, "text.txt", fromText("not a video\n"));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: zxreel-fuzz-seeds DIR\n");
@@ -433,7 +570,7 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     std::error_code ec;
-    for (const char* t : {"parse", "frame", "tables", "decoder"}) {
+    for (const char* t : {"parse", "frame", "tables", "decoder", "video"}) {
         fs::remove_all(root / t, ec);
         fs::create_directories(root / t);
     }
@@ -444,6 +581,7 @@ int main(int argc, char** argv) {
     frameSeeds(root / "frame");
     tablesSeeds(root / "tables");
     decoderSeeds(root / "decoder", work);
+    videoSeeds(root / "video", work);
     fs::remove_all(work, ec);
     return failures ? 1 : 0;
 }

@@ -21,6 +21,7 @@ extern "C" int zxreel_fuzz_parse(const uint8_t* data, size_t size);
 extern "C" int zxreel_fuzz_frame(const uint8_t* data, size_t size);
 extern "C" int zxreel_fuzz_tables(const uint8_t* data, size_t size);
 extern "C" int zxreel_fuzz_decoder(const uint8_t* data, size_t size);
+extern "C" int zxreel_fuzz_video(const uint8_t* data, size_t size);
 
 namespace fs = std::filesystem;
 
@@ -35,6 +36,7 @@ constexpr Target kTargets[] = {
     {"frame", zxreel_fuzz_frame},
     {"tables", zxreel_fuzz_tables},
     {"decoder", zxreel_fuzz_decoder},
+    {"video", zxreel_fuzz_video},
 };
 
 const Target* findTarget(const std::string& name) {
@@ -71,7 +73,7 @@ std::vector<fs::path> filesOf(const fs::path& dir) {
 int usage() {
     std::fprintf(stderr,
                  "usage: zxreel-fuzz-replay DIR...          replays DIR/<target>/* for the targets parse, frame,\n"
-                 "                                          tables and decoder\n"
+                 "                                          tables, decoder and video\n"
                  "       zxreel-fuzz-replay -t TARGET FILE...\n");
     return 2;
 }
