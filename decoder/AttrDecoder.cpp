@@ -162,6 +162,7 @@ DecodeResult decodeAttrStreams(const StreamBuffers& s, const StreamSettings& set
         f.cells = &cells;
         f.cellsSent = sent;
         f.offset = static_cast<int64_t>(frameStart);
+        f.end = static_cast<int64_t>(ia);
         ++r.frames;
         if (sink && !sink(f)) {
             r.stopped = true;

@@ -170,6 +170,7 @@ DecodeResult decodeCol16Stream(const StreamBuffers& s, const StreamSettings& set
             f.nextScreen = &screens[1 - drawing];
             f.cellsSent = pass0Count;
             f.offset = static_cast<int64_t>(frameStart);
+            f.end = static_cast<int64_t>(pos);
             ++r.frames;
             drawing = 1 - drawing;
             state = State::BetweenFrames;

@@ -16,6 +16,11 @@ bool attributeChosen(uint8_t attr) {
     return chosen[attr];
 }
 
+double pictureTime(const DecodedFrame& f, const StreamSettings& settings, double attributeFps) {
+    if (settings.mode16) return static_cast<double>(f.end) / kStreamBytesPerSecond;
+    return static_cast<double>(f.index) / attributeFps;
+}
+
 DecodeResult decodeStreams(const StreamBuffers& streams, const StreamSettings& settings, const DecodeTables& tables,
                            const FrameSink& sink) {
     DecodeResult r;

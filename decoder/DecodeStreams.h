@@ -48,6 +48,9 @@ struct DecodedFrame {
     const AttrScreen* cells = nullptr;  // attribute mode: the cell model
     int cellsSent = 0;
     int64_t offset = 0;  // where the frame begins: in "attrs" (attribute mode) or "bytes"
+    // Where the frame's data ends: after its last code in "attrs" (attribute
+    // mode), after its last record half in "bytes" (16-colour mode).
+    int64_t end = 0;
 };
 
 // Called after every frame; returning false stops the decoding there.
@@ -60,6 +63,14 @@ struct DecodeResult {
     bool stopped = false;            // the sink asked to stop
     std::vector<uint8_t> sound;      // the sound blocks met, in order
 };
+
+// When the player shows a decoded picture, in seconds from the start of the
+// film. In 16-colour mode the sound is the clock: the player reads "bytes"
+// at the rate its sound blocks play (kStreamBytesPerSecond), so a picture
+// appears when the end of its last record half has been read. Attribute mode
+// has no sound between frames: its pictures come at a fixed rate,
+// `attributeFps` a second, the first at 0.
+double pictureTime(const DecodedFrame& f, const StreamSettings& settings, double attributeFps = 25);
 
 // `settings.frames`, when given, must equal the number of frames found.
 DecodeResult decodeStreams(const StreamBuffers& streams, const StreamSettings& settings, const DecodeTables& tables,
