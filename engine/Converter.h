@@ -137,7 +137,7 @@ public:
     // `standardsView`.
     std::vector<std::string> runReport(bool attributeMode, QImage& standardsView);
 
-    // ---- Its pieces, for tests and tools---------------------------------------------
+    // ---- Its pieces, for tests and tools ----------------------------------------
     ScreenModel& screenModel() { return *screen_; }
     AttributeCoder& attributeCoder() { return *attr_; }
     Col16Coder& col16Coder() { return *col16_; }
