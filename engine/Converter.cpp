@@ -101,8 +101,12 @@ void Converter::openSound(const std::string& soundFile) {
 // sound says nothing more.
 void Converter::openVideoSound(const std::string& soundFile) {
     std::string error, notice;
-    std::unique_ptr<SampleSource> source;
-    if (video_.open(settings, error)) source = video_.openSound(notice);
+    soundNotice_.clear();
+    if (!video_.open(settings, error)) {
+        sound_.open(nullptr, SoundFileInfo{SoundFileInfo::NotSound, error});
+        return;
+    }
+    std::unique_ptr<SampleSource> source = video_.openSound(notice);
     SoundFileInfo info;
     info.kind = !source ? SoundFileInfo::NoSound : notice.empty() ? SoundFileInfo::Decoded : SoundFileInfo::Converted;
     info.detail = notice;
