@@ -311,4 +311,22 @@ void WindowModel::tick() {
     current = static_cast<int32_t>(next);
 }
 
+// ---- Video films ---------------------------------------------------------------------
+
+void WindowModel::openVideo(const std::string& path) {
+    if (const std::string problem = videoFileProblem(path); !problem.empty()) {
+        reportPane.add(problem);
+        notices.push_back({Notice::Error, problem});
+        return;
+    }
+    setText(Field::FilmPath, path);
+    applyPaths();
+}
+
+void WindowModel::setFrameFit(FrameFit fit) {
+    if (converter_.settings.fit == fit) return;
+    converter_.settings.fit = fit;
+    settingsChanged();
+}
+
 }  // namespace zxreel

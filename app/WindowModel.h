@@ -79,6 +79,16 @@ public:
     // the streams and the frame range.
     StreamSettings streamDescription() const;
 
+    // ---- Video films (engine/VideoFilm.h, docs/video.md) ------------------------------
+    // "Open video...": the film path becomes the video file and is applied
+    // (the sound field follows; a preview when no run is going). A path that
+    // names no file is refused with a message.
+    void openVideo(const std::string& path);
+    // How a video's frames are fitted into the picture; a change acts like a
+    // settings field's (a preview when no run is going).
+    FrameFit frameFit() const { return converter_.settings.fit; }
+    void setFrameFit(FrameFit fit);
+
     // ---- Settings -----------------------------------------------------------------
     int32_t firstFrame = 0, lastFrame = 0, frameStep = 0;
     const CodingSettings& settings() const { return converter_.settings; }

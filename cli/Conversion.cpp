@@ -28,6 +28,20 @@ void printNotices(WindowModel& form, size_t& printed, std::ostream& err) {
     }
 }
 
+// --video must name a file (a film path that names none would be read as
+// the start of BMP file names); --fit is the video's fit.
+bool presetVideo(const ConvertOptions& opt, WindowModel& form, std::ostream& err) {
+    if (opt.video) {
+        const std::string problem = videoFileProblem(form.text(Field::FilmPath));
+        if (!problem.empty()) {
+            err << "zxreel-convert: error: " << problem << "\n";
+            return false;
+        }
+    }
+    if (opt.fit) form.settings().fit = *opt.fit;
+    return true;
+}
+
 }  // namespace
 
 int convertMain(int argc, char** argv, const char* programName, ConvertOptions opt) {
@@ -59,6 +73,7 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         const Field f = *fieldByName(name);
         form->presetText(f, f == Field::FilmPath || f == Field::SoundFile ? absolutePath(value) : value);
     }
+    if (!presetVideo(opt, *form, err)) return 1;
     if (opt.mode16) form->mode16Box.checked = *opt.mode16;
     if (opt.bright) form->brightChoice.itemIndex = *opt.bright;
 

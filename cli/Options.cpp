@@ -39,6 +39,21 @@ bool splitWindow(const std::string& v, std::vector<std::string>& parts) {
     return parts.size() == 4;
 }
 
+// --video FILE and --fit none|crop|letterbox.
+bool parseVideoOption(int argc, char** argv, int& i, ConvertOptions& opt, std::string& err) {
+    const std::string a = argv[i];
+    std::string v;
+    if (!takeValue(argc, argv, i, v, err)) return false;
+    if (a == "--video") {
+        opt.film = v;
+        opt.video = true;
+        return true;
+    }
+    opt.fit = frameFitFromName(v);
+    if (!opt.fit) err = "--fit takes none, crop or letterbox, not '" + v + "'";
+    return opt.fit.has_value();
+}
+
 }  // namespace
 
 ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std::string& err) {
@@ -51,6 +66,9 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
         } else if (a == "--film") {
             if (!takeValue(argc, argv, i, v, err)) return ParseResult::Error;
             opt.film = v;
+            opt.video = false;
+        } else if (a == "--video" || a == "--fit") {
+            if (!parseVideoOption(argc, argv, i, opt, err)) return ParseResult::Error;
         } else if (a == "--wav") {
             if (!takeValue(argc, argv, i, v, err)) return ParseResult::Error;
             opt.wav = v;
@@ -123,11 +141,19 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
 std::string convertHelpText() {
     std::ostringstream o;
     o << "Usage: zxreel-convert [options]\n"
-         "Converts a film (numbered BMP frames and a WAV sound track) into the\n"
-         "player's streams \"bytes\", \"attrs\" and \"stands\" in the working directory.\n\n"
+         "Converts a film (a video file, or numbered BMP frames and a WAV sound track)\n"
+         "into the player's streams \"bytes\", \"attrs\" and \"stands\" in the working\n"
+         "directory.\n\n"
          "Options:\n"
          "  -C, --workdir DIR   working directory (created if missing): tables are read\n"
          "                      from it, streams and report written to it (default .)\n"
+         "  --video FILE        the film is a video file (MP4, MKV, WebM, AVI, GIF, ...):\n"
+         "                      its frames at the film's frame rate and its own sound,\n"
+         "                      unless --wav names another file (edPath; any film path\n"
+         "                      that names a file is read as a video)\n"
+         "  --fit none|crop|letterbox   how a video's frames are fitted into 256 x 192:\n"
+         "                      none the top-left pixels, crop (default) scaled to cover,\n"
+         "                      letterbox scaled to fit inside with black bars\n"
          "  --film PREFIX       film path: frame files are PREFIX0000.bmp, ... (edPath;\n"
          "                      default: the bundled sample film)\n"
          "  --wav FILE          sound file (edWAV; default: the film path + \".wav\")\n"
@@ -135,7 +161,8 @@ std::string convertHelpText() {
          "  --last N            last frame (edFrme)\n"
          "  --step N            frame step (edFrmStep); 0 is refused unless --endless\n"
          "  --digits N          digits in frame file names, 3 to 6 (edCifr)\n"
-         "  --fps N             the film's frames per second (edFps, default 25)\n"
+         "  --fps N             the film's frames per second (edFps, default 25); a\n"
+         "                      video's frame shown at each 1/N s is taken\n"
          "  --mode attr|16      attribute mode or 16-colour mode (16col check box)\n"
          "  --bright off|on|auto|bw   bright setting of attribute mode (Bright group)\n"
          "  --window L,R,T,B    conversion window in cells: xmin,xmax,ymin,ymax\n"
@@ -145,7 +172,7 @@ std::string convertHelpText() {
          "  --no-progress       no progress bar (it is shown only on a terminal anyway)\n"
          "  -q, --quiet         print nothing but warnings and errors\n"
          "  -h, --help          this text\n\n"
-         "Relative paths in --film and --wav are taken from the current directory.\n"
+         "Relative paths in --video, --film and --wav are taken from the current directory.\n"
          "Exit codes: 0 done, 1 the conversion failed, 2 bad usage.\n\n"
          "Controls for --set (name, caption, initial text):\n";
     for (int i = 0; i < kFieldCount; ++i) {

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "engine/Converter.h"
+#include "image/FrameFit.h"
 
 namespace zxreel {
 
 struct ConvertOptions {
     std::string workDir = ".";
     std::optional<std::string> film, wav;
+    bool video = false;              // --video: the film is a video file, which must be there
+    std::optional<FrameFit> fit;     // --fit: how a video's frames are fitted (default crop)
     std::vector<std::pair<std::string, std::string>> sets;  // control name, text (in order)
     std::optional<bool> mode16;
     std::optional<int> bright;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format/StreamSettings.h"
+#include "image/FrameFit.h"
 
 namespace zxreel {
 
@@ -37,8 +38,9 @@ struct CodingSettings {
     int32_t badDelay = 0, goodDelay = 0, pixelsDelay = 0;  // ages in frames
     uint8_t ditherHigh = 0, ditherLow = 0;
     CellWindow window;
-    std::string filmPath;  // start of every frame file name
+    std::string filmPath;  // start of every frame file name, or a video file (engine/VideoFilm.h)
     double filmRate = 25;  // the film's frames per second
+    FrameFit fit = FrameFit::Crop;  // how a video's frames are fitted into the picture
 };
 
 // Read at the start of every frame.

@@ -34,7 +34,7 @@ private:
 Converter::Converter(std::filesystem::path workDir, ConverterOptions options)
     : workDir_(std::move(workDir)),
       options_(options),
-      frames_(std::make_unique<FrameFiles>()),
+      frames_(std::make_unique<FilmFrames>(video_)),
       screen_(std::make_unique<ScreenModel>()),
       attr_(std::make_unique<AttributeCoder>()),
       col16_(std::make_unique<Col16Coder>()),
@@ -46,7 +46,7 @@ Converter::Converter(std::filesystem::path workDir, ConverterOptions options)
 Converter::~Converter() { sound_.close(); }
 
 void Converter::setFrameSource(std::unique_ptr<FrameSource> source) {
-    frames_ = source ? std::move(source) : std::make_unique<FrameFiles>();
+    frames_ = source ? std::move(source) : std::make_unique<FilmFrames>(video_);
 }
 
 void Converter::warn(std::string text) {
@@ -82,8 +82,42 @@ void Converter::loadTables() {
 }
 
 void Converter::openSound(const std::string& soundFile) {
+    if (namesVideoFile(settings.filmPath)) {
+        std::error_code ec;
+        const bool otherFile = !soundFile.empty() && std::filesystem::exists(soundFile, ec) &&
+                               !std::filesystem::is_directory(soundFile, ec) &&
+                               !std::filesystem::equivalent(soundFile, settings.filmPath, ec);
+        if (!otherFile) {
+            openVideoSound(soundFile);
+            return;
+        }
+    }
     sound_.open(soundFile);
     soundNotice_ = ::zxreel::soundNotice(soundFile, sound_.fileInfo());
+}
+
+// The video's own sound track, through the same resampler as a sound file's.
+// A video that cannot be opened stops at its first frame with the reason; its
+// sound says nothing more.
+void Converter::openVideoSound(const std::string& soundFile) {
+    std::string error, notice;
+    soundNotice_.clear();
+    if (!video_.open(settings, error)) {
+        sound_.open(nullptr, SoundFileInfo{SoundFileInfo::NotSound, error});
+        return;
+    }
+    std::unique_ptr<SampleSource> source = video_.openSound(notice);
+    SoundFileInfo info;
+    info.kind = !source ? SoundFileInfo::NoSound : notice.empty() ? SoundFileInfo::Decoded : SoundFileInfo::Converted;
+    info.detail = notice;
+    sound_.open(std::move(source), info);
+    soundNotice_ = notice;
+    // A sound file named on purpose (not the name the window gives the
+    // field from the film path) that is not there is worth a word.
+    std::error_code ec;
+    if (!soundFile.empty() && soundFile != settings.filmPath + ".wav" && !std::filesystem::exists(soundFile, ec))
+        soundNotice_ = "sound file " + soundFile + " not found: the sound of the video is used" +
+                       (notice.empty() ? "" : "; " + notice);
 }
 
 void Converter::openStreams(bool inMemory) {
@@ -130,12 +164,13 @@ void Converter::convertFrame(const FrameSettings& frame) {
     if (found.status != FrameLookup::Found) {
         frameFound_ = false;
         if (found.status == FrameLookup::NotAFile) warn(found.name + " is not a file: treated as a missing frame");
+        if (found.status == FrameLookup::Failed) fail(found.error);
     } else {
         markA = clockMs();
         std::string why;
         if (!frames_->load(currentFrame, found, screen_->source, why)) {
             // The frame cannot be converted: stop cleanly with the reason.
-            fail("frame file " + found.name + ": " + why);
+            fail(why);
             frameFound_ = false;
             writer_.startFrame();
             writer_.flushFrame();

@@ -23,6 +23,7 @@
 #include "coding/Settings.h"
 #include "col16/Col16Coder.h"
 #include "engine/FrameSource.h"
+#include "engine/VideoFilm.h"
 #include "format/StreamSettings.h"
 #include "report/RunSummary.h"
 #include "sound/SoundResampler.h"
@@ -55,7 +56,9 @@ public:
     void setNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
     // Asked when the 16-colour budget doubles an error level.
     void setLevelCapHook(LevelCapHook hook) { levelCap_ = std::move(hook); }
-    // Where frames come from; numbered BMP files until told otherwise.
+    // Where frames come from: until told otherwise (and after nullptr) the
+    // film as its path names it, a video file or numbered BMP files
+    // (engine/VideoFilm.h).
     void setFrameSource(std::unique_ptr<FrameSource> source);
     FrameSource& frameSource() { return *frames_; }
 
@@ -71,7 +74,9 @@ public:
 
     // ---- Streams ---------------------------------------------------------------
     // Opens the sound file and rewinds the sound. soundNotice() then holds
-    // what is worth telling about it ("" when nothing is).
+    // what is worth telling about it ("" when nothing is). When the film is
+    // a video file, its own sound track is taken instead unless `soundFile`
+    // names another file that is there.
     void openSound(const std::string& soundFile);
     const std::string& soundNotice() const { return soundNotice_; }
     // Creates the streams in the working folder, or keeps them in memory.
@@ -145,6 +150,7 @@ public:
 
 private:
     class SoundAdapter;
+    void openVideoSound(const std::string& soundFile);
     void warn(std::string text);
     void checkWriter();
 
@@ -152,6 +158,7 @@ private:
     ConverterOptions options_;
     NoticeSink notices_;
     LevelCapHook levelCap_;
+    VideoFilm video_;  // the film's video file, when it is one; before frames_, which uses it
     std::unique_ptr<FrameSource> frames_;
     std::unique_ptr<ScreenModel> screen_;
     std::unique_ptr<AttributeCoder> attr_;

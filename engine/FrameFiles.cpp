@@ -34,7 +34,9 @@ FrameLookup FrameFiles::find(int32_t n, const CodingSettings& settings, const Fr
 }
 
 bool FrameFiles::load(int32_t, const FrameLookup& found, Picture& out, std::string& why) {
-    return loadPictureFile(found.name, buffer_, out, why);
+    if (loadPictureFile(found.name, buffer_, out, why)) return true;
+    why = "frame file " + found.name + ": " + why;
+    return false;
 }
 
 }  // namespace zxreel

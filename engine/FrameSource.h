@@ -1,7 +1,7 @@
 #pragma once
 // Where the frames of a film come from. A run converts frame after frame
-// until a frame is missing; a frame that is there but cannot be read stops
-// the run with the reason.
+// until a frame is missing; a frame that is there but cannot be read, or a
+// film that cannot be read at all, stops the run with the reason.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +16,10 @@ struct FrameLookup {
         Found,
         Missing,   // the normal end of a film
         NotAFile,  // something else is there under the frame's name (a folder): also the end, with a warning
+        Failed,    // the film cannot be read (a video file that cannot be opened): the run stops with `error`
     } status = Missing;
-    std::string name;  // the frame as messages name it ("" when no name can be made)
+    std::string name;   // the frame as messages name it ("" when no name can be made)
+    std::string error;  // Failed: the message, naming the file and the reason
 };
 
 class FrameSource {
@@ -25,8 +27,9 @@ public:
     virtual ~FrameSource() = default;
     // Whether frame n is there, for the settings as they stand.
     virtual FrameLookup find(int32_t n, const CodingSettings& settings, const FrameSettings& frame) = 0;
-    // Loads a frame that was found into `out`, cut or padded with black to
-    // 256 x 192. On failure returns false and says why.
+    // Loads a frame that was found into `out`, 256 x 192. On failure returns
+    // false with `why` the message that stops the run: the frame's file and
+    // the reason.
     virtual bool load(int32_t n, const FrameLookup& found, Picture& out, std::string& why) = 0;
 };
 
@@ -36,7 +39,8 @@ public:
 // ".bmp". Only "3" to "6" are digit counts; any other text gives "".
 std::string frameFileName(const std::string& filmPath, const std::string& digitCount, int32_t n);
 
-// Numbered picture files: film path + number + ".bmp".
+// Numbered picture files: film path + number + ".bmp", each cut or padded
+// with black to 256 x 192.
 class FrameFiles : public FrameSource {
 public:
     FrameLookup find(int32_t n, const CodingSettings& settings, const FrameSettings& frame) override;

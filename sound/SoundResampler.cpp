@@ -17,14 +17,21 @@ SoundResampler::SoundResampler() = default;
 SoundResampler::~SoundResampler() { close(); }
 
 bool SoundResampler::open(const std::string& path, std::string* why) {
-    close();
-    source_ = openSampleSource(path, info_);
-    samplePos_ = kBlockSamples;
-    resamplePos_ = 0.0;
+    SoundFileInfo info;
+    std::unique_ptr<SampleSource> source = openSampleSource(path, info);
+    open(std::move(source), info);
     const bool opened = info_.kind != SoundFileInfo::NoName && info_.kind != SoundFileInfo::Missing &&
                         info_.kind != SoundFileInfo::Unopenable;
     if (!opened && why) *why = info_.kind == SoundFileInfo::NoName ? "no file name" : info_.detail;
     return opened;
+}
+
+void SoundResampler::open(std::unique_ptr<SampleSource> source, const SoundFileInfo& info) {
+    close();
+    source_ = std::move(source);
+    info_ = info;
+    samplePos_ = kBlockSamples;
+    resamplePos_ = 0.0;
 }
 
 void SoundResampler::close() { source_.reset(); }

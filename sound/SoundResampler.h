@@ -33,6 +33,10 @@ public:
     // tells which. Returns false when the file could not be opened; `why`
     // then says why.
     bool open(const std::string& path, std::string* why = nullptr);
+    // Reads the samples `source` hands out (nullptr: silence), in the same
+    // places as a file's, with the same resets as opening a file. `info` is
+    // what fileInfo() tells from now on.
+    void open(std::unique_ptr<SampleSource> source, const SoundFileInfo& info);
     void close();
     // True while a sound is being read (false when it is silence).
     bool isOpen() const { return source_ != nullptr; }

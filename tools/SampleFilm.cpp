@@ -78,12 +78,7 @@ bool writeWav16Stereo(const std::string& path, const int16_t* samples, size_t pa
     return std::fclose(f) == 0 && ok;
 }
 
-bool writeSampleFilm(const std::string& prefix, int frames) {
-    for (int n = 0; n < frames; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%04d.bmp", n);
-        if (!makeSampleFrame(n).save(QString::fromStdString(prefix + name), "BMP")) return false;
-    }
+std::vector<int16_t> makeSampleSound(int frames) {
     // A falling tone with a beat on every 25th frame, left and right a little apart.
     const size_t pairs = static_cast<size_t>(frames) * 44100 / 25;
     std::vector<int16_t> s(pairs * 2);
@@ -95,7 +90,17 @@ bool writeSampleFilm(const std::string& prefix, int frames) {
         s[2 * i] = static_cast<int16_t>(v * 30000);
         s[2 * i + 1] = static_cast<int16_t>(v * 26000);
     }
-    return writeWav16Stereo(prefix + ".wav", s.data(), pairs);
+    return s;
+}
+
+bool writeSampleFilm(const std::string& prefix, int frames) {
+    for (int n = 0; n < frames; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.bmp", n);
+        if (!makeSampleFrame(n).save(QString::fromStdString(prefix + name), "BMP")) return false;
+    }
+    const std::vector<int16_t> s = makeSampleSound(frames);
+    return writeWav16Stereo(prefix + ".wav", s.data(), s.size() / 2);
 }
 
 }  // namespace zxreel

@@ -123,21 +123,6 @@ enum class Next { Frame, End, Failed };
 
 }  // namespace
 
-const char* frameFitName(FrameFit fit) {
-    switch (fit) {
-    case FrameFit::None: return "none";
-    case FrameFit::Crop: return "crop";
-    case FrameFit::Letterbox: return "letterbox";
-    }
-    return "crop";
-}
-
-std::optional<FrameFit> frameFitFromName(std::string_view name) {
-    for (FrameFit f : {FrameFit::None, FrameFit::Crop, FrameFit::Letterbox})
-        if (name == frameFitName(f)) return f;
-    return std::nullopt;
-}
-
 struct VideoInput::State {
     MediaOrigin origin;
     VideoOptions options;

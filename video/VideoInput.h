@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/FrameFit.h"
 #include "sound/SoundSource.h"
 #include "video/VideoPicture.h"
 
@@ -23,17 +24,6 @@ namespace zxreel {
 namespace video {
 struct MediaOrigin;
 }
-
-// How a video frame is fitted into the 256 x 192 picture.
-enum class FrameFit {
-    None,       // the top-left 256 x 192 pixels as they are; black where the frame does not reach
-    Crop,       // scaled to cover the picture, aspect kept, centred; what sticks out is cut off
-    Letterbox,  // scaled to fit inside the picture, aspect kept, centred; black bars
-};
-
-// "none", "crop", "letterbox" and back (nullopt for any other text).
-const char* frameFitName(FrameFit fit);
-std::optional<FrameFit> frameFitFromName(std::string_view name);
 
 // The film's frame rate as a fraction: 25/1, 30000/1001.
 struct FilmRate {
