@@ -7,6 +7,7 @@
 
 #include "engine/CellPasses.h"
 #include "engine/ParallelDriver.h"
+#include "engine/PlayTiming.h"
 #include "image/ColourAdjust.h"
 #include "report/RunReport.h"
 #include "sound/SoundSource.h"
@@ -184,6 +185,7 @@ void Converter::convertFrame(const FrameSettings& frame) {
         outcome.overBudget = frame.mode16 && col16_->overBudget();
         outcome.cellsSent = static_cast<int32_t>(counters.charsSent + counters.standardsSent - cellsBefore);
         outcome.streamEnd = writer_.streamBytes();
+        if (outcome.shown && frame.mode16) outcome.streamEnd = endOfRecordHalf(outcome.streamEnd);
         outcomes_.push_back(outcome);
 
         if (!frame.mode16) {
@@ -244,6 +246,7 @@ RunSummary Converter::summary(bool mode16) const {
     }
     s.streamBytes = writer_.streamBytes();
     s.soundBlocks = writer_.soundBlocks();
+    if (mode16) s.timing = playTiming(outcomes_, s.streamBytes, settings.filmRate);
     return s;
 }
 

@@ -55,6 +55,7 @@ public:
     void setNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
     // Asked when the 16-colour budget doubles an error level.
     void setLevelCapHook(LevelCapHook hook) { levelCap_ = std::move(hook); }
+    const LevelCapHook& levelCapHook() const { return levelCap_; }
     // Where frames come from; numbered BMP files until told otherwise.
     void setFrameSource(std::unique_ptr<FrameSource> source);
     FrameSource& frameSource() { return *frames_; }
@@ -107,7 +108,9 @@ public:
         bool overBudget = false;  // 16-colour mode: declared over budget ("SKIPPED!")
         int32_t cellsSent = 0;   // cells sent in the frame
         // The stream's byte count at the end of the frame's output; in
-        // 16-colour mode the end of its last record half (and filler).
+        // 16-colour mode, for a frame that wrote records, the end of its last
+        // record half (the filler after it not counted): where the player
+        // has the whole picture.
         int64_t streamEnd = 0;
     };
     const std::vector<FrameOutcome>& outcomes() const { return outcomes_; }
