@@ -122,10 +122,7 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     // Summary of the run.
     RunSummary summary = conv.summary(!attrMode);
     summary.seconds = seconds;
-    if (!attrMode) {
-        summary.cellBudget = form->readFrameSettings().maxChrs;
-        summary.budgetFitted = fitted.has_value();
-    }
+    summary.budgetFitted = fitted.has_value();
     auto file = [&](const char* what, const fs::path& name) {
         summary.files.push_back({what, dir / name, fileSize(dir / name)});
     };

@@ -113,6 +113,7 @@ void Converter::resetRun(int32_t firstFrame) {
     counters.charsSent = 0;
     counters.standardsSent = 0;
     outcomes_.clear();
+    lastBudget_.reset();
 }
 
 void Converter::clearRunTotals() {
@@ -187,6 +188,7 @@ void Converter::convertFrame(const FrameSettings& frame) {
         outcome.streamEnd = writer_.streamBytes();
         if (outcome.shown && frame.mode16) outcome.streamEnd = endOfRecordHalf(outcome.streamEnd);
         outcomes_.push_back(outcome);
+        if (frame.mode16) lastBudget_ = frame.maxChrs;
 
         if (!frame.mode16) {
             if (frame.updatePreviews) {
@@ -246,7 +248,10 @@ RunSummary Converter::summary(bool mode16) const {
     }
     s.streamBytes = writer_.streamBytes();
     s.soundBlocks = writer_.soundBlocks();
-    if (mode16) s.timing = playTiming(outcomes_, s.streamBytes, settings.filmRate);
+    if (mode16) {
+        s.timing = playTiming(outcomes_, s.streamBytes, settings.filmRate);
+        s.cellBudget = lastBudget_;
+    }
     return s;
 }
 

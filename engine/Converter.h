@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,8 @@ public:
     };
     const std::vector<FrameOutcome>& outcomes() const { return outcomes_; }
 
-    // The summary of what the run did so far (without its time and files).
+    // The summary of what the run did so far (without its time and files);
+    // in 16-colour mode with the budget of the last frame converted.
     RunSummary summary(bool mode16) const;
 
     // ---- What the window shows ---------------------------------------------------
@@ -172,6 +174,7 @@ private:
     std::string writerErrorSeen_;
     Preview sourcePreview_, screenPreview_;
     std::vector<FrameOutcome> outcomes_;
+    std::optional<int32_t> lastBudget_;  // 16-colour mode: the budget of the last frame converted
     StatusLines status_;
 };
 

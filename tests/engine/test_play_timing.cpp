@@ -98,7 +98,7 @@ TEST(PlayTiming, SummaryOfASmallRunInWords) {
     EXPECT_DOUBLE_EQ(*s.timing->lag, conv.outcomes()[lastShown].streamEnd / 140000.0 - (lastShown + 1) / 10.0);
     EXPECT_FALSE(conv.summary(false).timing) << "attribute mode plays at a fixed rate";
 
-    s.cellBudget = 40;
+    EXPECT_EQ(s.cellBudget, 40);
     const std::string text = joined(summaryLines(s));
     char play[64];
     std::snprintf(play, sizeof play, "the streams play for %.2f s (%lld bytes", bytes / 140000.0,
