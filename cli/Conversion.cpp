@@ -8,6 +8,7 @@
 
 #include "app/WindowModel.h"
 #include "attrmode/Tables.h"
+#include "cli/FitBudget.h"
 #include "cli/Options.h"
 #include "cli/Progress.h"
 #include "format/StreamSettings.h"
@@ -92,6 +93,13 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     }
 
     const bool attrMode = !form->mode16Box.checked;
+    if (opt.fitFps && attrMode) {
+        err << "zxreel-convert: error: --fit-fps fits the cell budget of 16-colour mode; it does nothing in "
+               "attribute mode\n";
+        return 2;
+    }
+    std::optional<int32_t> fitted;
+    if (opt.fitFps && !(fitted = fitCellBudget(*form, opt.engine, opt.quiet, out, err))) return 1;
     const bool showProgress = !opt.quiet && opt.progress;
     Progress progress(countFrames(*form), err);
     const auto started = std::chrono::steady_clock::now();
@@ -129,6 +137,7 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     // Summary of the run.
     RunSummary summary = conv.summary(!attrMode);
     summary.seconds = seconds;
+    summary.budgetFitted = fitted.has_value();
     auto file = [&](const char* what, const fs::path& name) {
         summary.files.push_back({what, dir / name, fileSize(dir / name)});
     };
@@ -154,6 +163,7 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     }
     if (!opt.quiet)
         for (const std::string& line : lines) out << line << "\n";
+    if (fitted && !fittedRunKeepsTime(summary, form->settings().filmRate, err)) return 1;
     return 0;
 }
 

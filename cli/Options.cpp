@@ -130,6 +130,8 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
             opt.progress = false;
         } else if (a == "--no-previews") {
             opt.previews = false;
+        } else if (a == "--fit-fps") {
+            opt.fitFps = true;
         } else {
             err = "unknown option '" + a + "'";
             return ParseResult::Error;
@@ -168,6 +170,9 @@ std::string convertHelpText() {
          "  --window L,R,T,B    conversion window in cells: xmin,xmax,ymin,ymax\n"
          "  --set CONTROL=TEXT  set any edit field by its control name (repeatable)\n"
          "  --endless           allow a frame step of 0 (converts one frame until stopped)\n"
+         "  --fit-fps           16-colour mode: first find the largest cell budget (edMaxChrs)\n"
+         "                      whose streams play no longer than the film plus one frame\n"
+         "                      (they play at 140000 bytes a second), then convert with it\n"
          "  --no-previews       do not write the preview pictures\n"
          "  --no-progress       no progress bar (it is shown only on a terminal anyway)\n"
          "  -q, --quiet         print nothing but warnings and errors\n"

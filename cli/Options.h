@@ -23,6 +23,7 @@ struct ConvertOptions {
     bool quiet = false;
     bool progress = true;
     bool previews = true;
+    bool fitFps = false;  // --fit-fps: the largest 16-colour budget that keeps the film's length
     ConverterOptions engine;  // how the converter works (the reference converter sets its own)
 };
 

@@ -17,8 +17,13 @@ bool attributeChosen(uint8_t attr) {
 }
 
 double pictureTime(const DecodedFrame& f, const StreamSettings& settings, double attributeFps) {
-    if (settings.mode16) return static_cast<double>(f.end) / kStreamBytesPerSecond;
+    if (settings.mode16) return streamSeconds(f.end);
     return static_cast<double>(f.index) / attributeFps;
+}
+
+double playTime(const StreamBuffers& streams, const StreamSettings& settings, int64_t frames, double attributeFps) {
+    if (settings.mode16) return streamSeconds(static_cast<int64_t>(streams.bytes.size()));
+    return static_cast<double>(frames) / attributeFps;
 }
 
 DecodeResult decodeStreams(const StreamBuffers& streams, const StreamSettings& settings, const DecodeTables& tables,

@@ -64,13 +64,21 @@ struct DecodeResult {
     std::vector<uint8_t> sound;      // the sound blocks met, in order
 };
 
-// When the player shows a decoded picture, in seconds from the start of the
-// film. In 16-colour mode the sound is the clock: the player reads "bytes"
-// at the rate its sound blocks play (kStreamBytesPerSecond), so a picture
-// appears when the end of its last record half has been read. Attribute mode
+// When the player shows a decoded picture, in seconds from the start of
+// play. In 16-colour mode the sound is the clock: the player reads "bytes"
+// at the rate its sound blocks play (kStreamBytesPerSecond), and a frame's
+// picture is whole once the player has read its last record half, so it
+// appears at streamSeconds(f.end), f.end being the offset just after that
+// half (the filler that may follow belongs to no picture). Attribute mode
 // has no sound between frames: its pictures come at a fixed rate,
 // `attributeFps` a second, the first at 0.
 double pictureTime(const DecodedFrame& f, const StreamSettings& settings, double attributeFps = 25);
+
+// How long streams holding `frames` frames play: in 16-colour mode until
+// the player has read the whole of "bytes" (its size / 140000), in
+// attribute mode until the last picture has had its 1 / attributeFps.
+double playTime(const StreamBuffers& streams, const StreamSettings& settings, int64_t frames,
+                double attributeFps = 25);
 
 // `settings.frames`, when given, must equal the number of frames found.
 DecodeResult decodeStreams(const StreamBuffers& streams, const StreamSettings& settings, const DecodeTables& tables,

@@ -55,6 +55,18 @@ QImage pictureImage(const Picture& p, int scale) {
     return img;
 }
 
+std::vector<uint8_t> scaledBgr(const Picture& p, int scale) {
+    const size_t w = static_cast<size_t>(kScreenWidth) * scale, rowBytes = 3 * w;
+    std::vector<uint8_t> out(rowBytes * kScreenHeight * scale);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        uint8_t* line = out.data() + static_cast<size_t>(y) * scale * rowBytes;
+        const uint8_t* src = p.row(y);
+        for (size_t x = 0; x < w; ++x) std::copy_n(src + 3 * (x / scale), 3, line + 3 * x);
+        for (int k = 1; k < scale; ++k) std::copy_n(line, rowBytes, line + k * rowBytes);
+    }
+    return out;
+}
+
 std::vector<int64_t> sheetFrames(int64_t frames, int maxCount) {
     std::vector<int64_t> out;
     if (frames <= 0 || maxCount <= 0) return out;

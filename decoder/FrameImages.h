@@ -1,6 +1,6 @@
 #pragma once
 // Decoded screens as images: palette indices for the GIF, scaled RGB
-// pictures, raw RGB rows for a video encoder, and the contact sheet.
+// pictures, scaled BGR rows for the video, and the contact sheet.
 #include <QImage>
 #include <cstdint>
 #include <vector>
@@ -17,6 +17,8 @@ int paletteIndexOf(const uint8_t* bgr);
 std::vector<uint8_t> paletteIndices(const Picture& p, int scale);
 // The picture enlarged `scale` times, as 24-bit RGB.
 QImage pictureImage(const Picture& p, int scale);
+// The same as blue, green, red bytes, row after row, for the video writer.
+std::vector<uint8_t> scaledBgr(const Picture& p, int scale);
 
 // The frames a contact sheet of at most `maxCount` pictures shows out of
 // `frames`: all of them, or `maxCount` spread evenly from the first on.

@@ -1,6 +1,7 @@
 #include "decoder/PlayFolder.h"
 
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,8 +12,9 @@
 #include "decoder/DecodeStreams.h"
 #include "decoder/FrameImages.h"
 #include "decoder/GifWriter.h"
-#include "decoder/VideoPipe.h"
+#include "decoder/PlayTimes.h"
 #include "decoder/WavFile.h"
+#include "video/VideoWriter.h"
 
 namespace zxreel {
 
@@ -40,6 +42,36 @@ void clearFramePictures(const fs::path& folder) {
         const std::string name = e.path().filename().string();
         if (name.rfind("frame", 0) == 0 && e.path().extension() == ".png") fs::remove(e.path(), ec);
     }
+}
+
+// A number as messages show it: `decimals` places, or as short as it goes.
+std::string number(double v, int decimals = -1) {
+    char buf[48];
+    if (decimals < 0) std::snprintf(buf, sizeof buf, "%g", v);
+    else std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// H.264 in MP4 with AAC sound: what players everywhere read. The clock
+// counts milliseconds; no B-frames, so that every picture is stored at its
+// own time.
+VideoWriterSettings videoSettings(int width, int height, bool withSound) {
+    VideoWriterSettings v;
+    v.container = "mp4";
+    v.containerOptions = {{"movflags", "+faststart"}};
+    v.videoCodec = "libx264";
+    v.pixelFormat = "yuv420p";
+    v.width = width;
+    v.height = height;
+    v.timeBaseNum = 1;
+    v.timeBaseDen = kVideoTicksPerSecond;
+    v.codecOptions = {{"preset", "veryfast"}, {"crf", "16"}, {"bf", "0"}};
+    if (withSound) {
+        v.audioCodec = "aac";
+        v.sampleRate = kVideoSoundRate;
+        v.channels = 1;
+    }
+    return v;
 }
 
 std::string describe(const StreamSettings& s) {
@@ -130,10 +162,26 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     }
 
     const StreamBuffers streams{bytes, attrs, stands};
-    // A first pass checks the streams and counts the frames; the second
-    // writes the pictures, so that nothing has to be held in memory.
-    const DecodeResult check = decodeStreams(streams, settings, tables);
+    // A first pass checks the streams, counts the frames and notes where
+    // each ends; the second writes the pictures, so that nothing has to be
+    // held in memory.
+    std::vector<int64_t> ends;
+    std::vector<double> times;
+    const DecodeResult check = decodeStreams(streams, settings, tables, [&](const DecodedFrame& f) {
+        ends.push_back(f.end);
+        times.push_back(pictureTime(f, settings, opt.fps));
+        return true;
+    });
     const int64_t frames = check.frames;
+    const double soundSeconds = static_cast<double>(check.sound.size()) / kSoundRate;
+    // Faulty streams play until their last picture, or their sound, ends.
+    double playEnd = playTime(streams, settings, frames, opt.fps);
+    int64_t endOffset = settings.mode16 ? static_cast<int64_t>(bytes.size()) : static_cast<int64_t>(attrs.size());
+    if (!check.ok && settings.mode16) {
+        playEnd = std::max(times.empty() ? 0.0 : times.back(), soundSeconds);
+        endOffset = ends.empty() ? 0 : ends.back();
+    }
+    const std::string timing = settings.mode16 ? "timed by the sound" : "at " + number(opt.fps) + " a second";
     const int scale = opt.scale;
     const int width = kScreenWidth * scale, height = kScreenHeight * scale;
     std::vector<std::string> written;
@@ -141,24 +189,42 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
 
     const fs::path wavPath = opt.dir / kSoundFileName;
     if (writeWav(wavPath, check.sound, kSoundRate, why)) {
-        std::ostringstream o;
-        o << "sound: " << shown(wavPath) << " (" << check.sound.size() << " bytes, " << std::fixed
-          << std::setprecision(2) << static_cast<double>(check.sound.size()) / kSoundRate << " s at " << kSoundRate
-          << " Hz)";
-        written.push_back(o.str());
+        written.push_back("sound: " + shown(wavPath) + " (" + std::to_string(check.sound.size()) + " bytes, " +
+                          number(soundSeconds, 2) + " s at " + std::to_string(kSoundRate) + " Hz)");
     } else {
         outputError = why;
     }
 
     if (frames > 0) {
+        const fs::path timesPath = opt.dir / kTimesFileName;
+        if (writeTimesTable(timesPath, settings, opt.fps, ends, times, endOffset, playEnd, why))
+            written.push_back("times: " + shown(timesPath) + " (" + std::to_string(frames) + " pictures, the streams play " +
+                              number(playEnd, 2) + " s)");
+        else
+            outputError = why;
+
         const std::vector<int64_t> sheetList = sheetFrames(frames, opt.sheetMax);
         ContactSheet sheet(static_cast<int>(sheetList.size()), 10);
         size_t nextSheet = 0;
 
+        // The GIF counts in hundredths of a second; viewers stretch a delay
+        // below 2 of them, so no picture is shown for less.
+        const ClockedPictures gifClock = putOnClock(times, playEnd, 100, 2);
+        std::vector<int64_t> gifDelay(static_cast<size_t>(frames), 0);  // 0: not in the GIF
+        for (size_t k = 0; k < gifClock.shown.size(); ++k) {
+            const int64_t next = k + 1 < gifClock.shown.size() ? gifClock.shown[k + 1].start : gifClock.end;
+            if (gifClock.shown[k].picture != kBlackScreen)
+                gifDelay[static_cast<size_t>(gifClock.shown[k].picture)] = next - gifClock.shown[k].start;
+        }
         GifWriter gif;
         const fs::path gifPath = opt.dir / kGifFileName;
         bool gifOk = gif.open(gifPath, width, height, why);
         if (!gifOk) outputError = why;
+        if (gifOk && gifClock.shown.front().picture == kBlackScreen) {
+            gifOk = gif.addFrame(paletteIndices(Picture{}, scale),
+                                 static_cast<int>(gifClock.shown.size() > 1 ? gifClock.shown[1].start : gifClock.end), why);
+            if (!gifOk) outputError = why;
+        }
 
         const fs::path framesDir = opt.dir / kFramesFolderName;
         bool pngOk = opt.framePngs;
@@ -167,43 +233,56 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
             clearFramePictures(framesDir);
         }
 
-        VideoPipe video;
-        bool videoStarted = false, videoOk = false;
+        // The video: pictures at their times to the millisecond over the
+        // decoded sound (16-colour mode), the last one held until the sound
+        // ends. Attribute-mode streams carry no sound between frames.
+        const bool withSound = settings.mode16 && !check.sound.empty();
+        const ClockedPictures videoClock =
+            putOnClock(times, withSound ? std::max(playEnd, soundSeconds) : playEnd, kVideoTicksPerSecond, 1);
+        std::vector<int64_t> videoStart(static_cast<size_t>(frames), -1);  // -1: not in the video
+        for (const ClockedPicture& c : videoClock.shown)
+            if (c.picture != kBlackScreen) videoStart[static_cast<size_t>(c.picture)] = c.start;
+        const std::vector<int16_t> videoSound = withSound ? soundForVideo(check.sound) : std::vector<int16_t>{};
+        size_t soundSent = 0;  // samples given to the writer so far
+        VideoWriter video;
+        bool videoOk = false;
         const fs::path videoPath = opt.dir / kVideoFileName;
         std::string videoNote;  // why there is no video
-        if (opt.video) {
-            if (const auto ffmpeg = findOnPath("ffmpeg")) {
-                const fs::path sound = check.sound.empty() ? fs::path() : fs::absolute(wavPath, ec);
-                videoStarted = video.start(
-                    *ffmpeg, videoEncoderArguments(width, height, kPlayFps, sound, fs::absolute(videoPath, ec)), why);
-                videoOk = videoStarted;
-                if (!videoStarted) videoNote = why;
-            } else {
-                videoNote = "ffmpeg is not on PATH";
+        // The sound up to a picture's time goes in before the picture, so
+        // that the file's two tracks come interleaved.
+        auto soundUntil = [&](size_t until) {
+            until = std::min(until, videoSound.size());
+            if (videoOk && until > soundSent) {
+                videoOk = video.addSamples(videoSound.data() + soundSent, until - soundSent, videoNote);
+                soundSent = until;
             }
+        };
+        auto addPicture = [&](const Picture& p, int64_t tick) {
+            soundUntil(static_cast<size_t>(tick * kVideoSoundRate / kVideoTicksPerSecond));
+            if (!videoOk) return;
+            const std::vector<uint8_t> bgr = scaledBgr(p, scale);
+            videoOk = video.addFrame(bgr.data(), width * 3, tick, videoNote);
+        };
+        if (opt.video) {
+            videoOk = video.open(videoPath.string(), videoSettings(width, height, withSound), videoNote);
+            if (videoOk && videoClock.shown.front().picture == kBlackScreen) addPicture(Picture{}, 0);
         }
+        const bool videoStarted = opt.video;
 
-        std::vector<uint8_t> rgb;
         auto sink = [&](const DecodedFrame& f) {
             const Picture& p = *f.shown;
+            const auto i = static_cast<size_t>(f.index);
             if (nextSheet < sheetList.size() && sheetList[nextSheet] == f.index) sheet.place(static_cast<int>(nextSheet++), p);
-            if (gifOk) {
-                gifOk = gif.addFrame(paletteIndices(p, scale), 100 / kPlayFps, why);
+            if (gifOk && gifDelay[i] > 0) {
+                gifOk = gif.addFrame(paletteIndices(p, scale), static_cast<int>(gifDelay[i]), why);
                 if (!gifOk) outputError = why;
             }
-            if (pngOk || videoOk) {
+            if (videoOk && videoStart[i] >= 0) addPicture(p, videoStart[i]);
+            if (pngOk) {
                 const QImage img = pictureImage(p, scale);
-                if (pngOk && !img.save(QString::fromStdString((framesDir / frameFileName(f.index)).string()), "PNG")) {
+                if (!img.save(QString::fromStdString((framesDir / frameFileName(f.index)).string()), "PNG")) {
                     pngOk = false;
                     outputError = "cannot write " + shown(framesDir / frameFileName(f.index));
-                }
-                if (videoOk) {
-                    rgb.resize(static_cast<size_t>(width) * height * 3);
-                    for (int y = 0; y < height; ++y)
-                        std::memcpy(rgb.data() + static_cast<size_t>(y) * width * 3, img.constScanLine(y),
-                                    static_cast<size_t>(width) * 3);
-                    videoOk = video.write(rgb, why);
-                    if (!videoOk) videoNote = why;
                 }
             }
             return f.index + 1 < frames;
@@ -219,20 +298,23 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
             written.push_back("frames: " + shown(framesDir) + "/ (" + std::to_string(frames) + " pictures, scale " +
                               std::to_string(scale) + ")");
         if (gifOk && gif.close(why))
-            written.push_back("gif: " + shown(gifPath) + " (" + std::to_string(frames) + " frames at " +
-                              std::to_string(kPlayFps) + " fps, scale " + std::to_string(scale) + ")");
+            written.push_back("gif: " + shown(gifPath) + " (" + std::to_string(frames) + " frames " + timing + ", " +
+                              number(static_cast<double>(gifClock.end) / 100, 2) + " s, scale " + std::to_string(scale) +
+                              ")");
         else if (gifOk)
             outputError = why;
         if (videoStarted) {
-            const bool finished = video.finish(why);
-            if (videoOk && !finished) videoNote = why;
-            if (videoOk && finished) {
-                written.push_back("video: " + shown(videoPath));
+            soundUntil(videoSound.size());
+            if (videoOk) videoOk = video.finish(videoNote, videoClock.end);
+            if (videoOk) {
+                written.push_back("video: " + shown(videoPath) + " (" + timing + ", " +
+                                  number(static_cast<double>(videoClock.end) / kVideoTicksPerSecond, 2) + " s" +
+                                  (withSound ? ", with the sound" : "") + ")");
             } else {
-                fs::remove(videoPath, ec);
+                if (fs::is_regular_file(videoPath, ec)) fs::remove(videoPath, ec);  // what was begun
+                written.push_back("video: not made (" + videoNote + ")");
             }
         }
-        if (!videoNote.empty()) written.push_back("video: not made (" + videoNote + ")");
     }
 
     if (!opt.quiet) {

@@ -15,7 +15,9 @@ inline constexpr const char* kGifFileName = "decoded.gif";
 inline constexpr const char* kVideoFileName = "decoded.mp4";
 inline constexpr const char* kSoundFileName = "decoded.wav";
 inline constexpr const char* kFramesFolderName = "decoded-frames";
-inline constexpr int kPlayFps = 25;
+inline constexpr const char* kTimesFileName = "decoded-times.txt";
+// The video's clock: milliseconds.
+inline constexpr int kVideoTicksPerSecond = 1000;
 
 // Reads a whole file. On failure returns false with `err` naming it.
 bool readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string& err);

@@ -1,5 +1,6 @@
 #include "decoder/PlayOptions.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -52,6 +53,15 @@ PlayParse parsePlayOptions(int argc, const char* const* argv, PlayOptions& opt, 
                 return PlayParse::Error;
             }
             opt.sheetMax = s;
+        } else if (a == "--fps") {
+            if (!value(v)) return PlayParse::Error;
+            char* rest = nullptr;
+            const double f = std::strtod(v.c_str(), &rest);
+            if (v.empty() || rest != v.c_str() + v.size() || !(f >= 1 && f <= 1000)) {
+                err = "--fps takes a number of pictures a second from 1 to 1000, not '" + v + "'";
+                return PlayParse::Error;
+            }
+            opt.fps = f;
         } else if (a == "--frames-png") {
             opt.framePngs = true;
         } else if (a == "--no-video") {
@@ -107,7 +117,8 @@ std::string playHelpText() {
            "  --scale N           enlargement of the GIF, frame pictures and video, 1..4 (default 2)\n"
            "  --frames-png        also write every frame as DIR/decoded-frames/frameNNNNN.png\n"
            "  --sheet N           at most N pictures on the contact sheet (default 100)\n"
-           "  --no-video          do not make decoded.mp4 even when ffmpeg is on PATH\n"
+           "  --fps N             attribute mode: pictures a second, 1..1000 (default 25)\n"
+           "  --no-video          do not make decoded.mp4\n"
            "  -q, --quiet         print nothing but errors\n"
            "  -h, --help          this text\n\n"
            "The conversion's mode, window and bright setting are read from DIR/zxreel-stream.txt,\n"
@@ -118,9 +129,13 @@ std::string playHelpText() {
            "  --bright off|on|auto|bw   bright setting (default auto)\n\n"
            "Outputs in DIR:\n"
            "  decoded-sheet.png   contact sheet of up to 100 frames spread over the film\n"
-           "  decoded.gif         the film at 25 frames per second\n"
-           "  decoded.mp4         the film with its sound (only when ffmpeg is on PATH)\n"
-           "  decoded.wav         the sound blocks of the streams, 8-bit mono at 17500 Hz\n\n"
+           "  decoded.gif         the film as the player shows it\n"
+           "  decoded.mp4         the same with its sound (H.264 and AAC)\n"
+           "  decoded.wav         the sound blocks of the streams, 8-bit mono at 17500 Hz\n"
+           "  decoded-times.txt   when each picture appears: frame, offset, seconds\n\n"
+           "In 16-colour mode the sound is the clock: the player reads bytes at 140000 a\n"
+           "second, and a picture appears once the end of its frame's last record half is\n"
+           "read. Attribute-mode pictures come at a fixed rate (--fps).\n\n"
            "Exit codes: 0 done, 1 the streams are faulty or a file cannot be read or written\n"
            "(the outputs then hold the frames before the fault), 2 bad usage.\n";
 }

@@ -14,7 +14,8 @@ struct PlayOptions {
     int scale = 2;            // of the GIF, the frame pictures and the video
     bool framePngs = false;   // one PNG per frame in DIR/decoded-frames/
     bool quiet = false;
-    bool video = true;        // an MP4 when ffmpeg is on PATH
+    bool video = true;        // decoded.mp4
+    double fps = 25;          // attribute mode: pictures a second
     int sheetMax = 100;       // pictures on the contact sheet
     // Stand in for, or override, the settings file beside the streams.
     std::optional<bool> mode16;

@@ -7,6 +7,7 @@
 
 #include "engine/CellPasses.h"
 #include "engine/ParallelDriver.h"
+#include "engine/PlayTiming.h"
 #include "image/ColourAdjust.h"
 #include "report/RunReport.h"
 #include "sound/SoundSource.h"
@@ -146,6 +147,7 @@ void Converter::resetRun(int32_t firstFrame) {
     counters.charsSent = 0;
     counters.standardsSent = 0;
     outcomes_.clear();
+    lastBudget_.reset();
 }
 
 void Converter::clearRunTotals() {
@@ -219,7 +221,9 @@ void Converter::convertFrame(const FrameSettings& frame) {
         outcome.overBudget = frame.mode16 && col16_->overBudget();
         outcome.cellsSent = static_cast<int32_t>(counters.charsSent + counters.standardsSent - cellsBefore);
         outcome.streamEnd = writer_.streamBytes();
+        if (outcome.shown && frame.mode16) outcome.streamEnd = endOfRecordHalf(outcome.streamEnd);
         outcomes_.push_back(outcome);
+        if (frame.mode16) lastBudget_ = frame.maxChrs;
 
         if (!frame.mode16) {
             if (frame.updatePreviews) {
@@ -279,6 +283,10 @@ RunSummary Converter::summary(bool mode16) const {
     }
     s.streamBytes = writer_.streamBytes();
     s.soundBlocks = writer_.soundBlocks();
+    if (mode16) {
+        s.timing = playTiming(outcomes_, s.streamBytes, settings.filmRate);
+        s.cellBudget = lastBudget_;
+    }
     return s;
 }
 

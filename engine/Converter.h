@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ public:
     void setNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
     // Asked when the 16-colour budget doubles an error level.
     void setLevelCapHook(LevelCapHook hook) { levelCap_ = std::move(hook); }
+    const LevelCapHook& levelCapHook() const { return levelCap_; }
     // Where frames come from: until told otherwise (and after nullptr) the
     // film as its path names it, a video file or numbered BMP files
     // (engine/VideoFilm.h).
@@ -112,12 +114,15 @@ public:
         bool overBudget = false;  // 16-colour mode: declared over budget ("SKIPPED!")
         int32_t cellsSent = 0;   // cells sent in the frame
         // The stream's byte count at the end of the frame's output; in
-        // 16-colour mode the end of its last record half (and filler).
+        // 16-colour mode, for a frame that wrote records, the end of its last
+        // record half (the filler after it not counted): where the player
+        // has the whole picture.
         int64_t streamEnd = 0;
     };
     const std::vector<FrameOutcome>& outcomes() const { return outcomes_; }
 
-    // The summary of what the run did so far (without its time and files).
+    // The summary of what the run did so far (without its time and files);
+    // in 16-colour mode with the budget of the last frame converted.
     RunSummary summary(bool mode16) const;
 
     // ---- What the window shows ---------------------------------------------------
@@ -176,6 +181,7 @@ private:
     std::string writerErrorSeen_;
     Preview sourcePreview_, screenPreview_;
     std::vector<FrameOutcome> outcomes_;
+    std::optional<int32_t> lastBudget_;  // 16-colour mode: the budget of the last frame converted
     StatusLines status_;
 };
 

@@ -32,6 +32,18 @@ inline constexpr uint8_t kSilence = 128;          // a sound byte of silence
 // sound block for every kSoundBlockPeriod bytes.
 inline constexpr int kStreamBytesPerSecond = kSoundRate * (kSoundBlockPeriod / kSoundBlockBytes);  // 140000
 
+// The moment, in seconds from the start of play, at which the player has
+// read the first `offset` bytes of 16-colour "bytes". Offset 16384 k, where
+// sound block k begins, is the moment its first sound byte plays.
+constexpr double streamSeconds(int64_t offset) { return static_cast<double>(offset) / kStreamBytesPerSecond; }
+
+// Where the last record half ends in 16-colour "bytes" that stand right
+// after a record half and the filler the filler rule may have put after it.
+// A record half never ends at a multiple of kDataBlockBytes; filler always does.
+constexpr int64_t endOfRecordHalf(int64_t streamBytes) {
+    return streamBytes % kDataBlockBytes == 0 ? streamBytes - kFillerBytes : streamBytes;
+}
+
 // ---- 16-colour cell records ----------------------------------------------------
 // A cell record (34 bytes): row, column, then 32 packed bytes running down
 // the cell one two-pixel column at a time: byte 2 + 8j + r packs pixels

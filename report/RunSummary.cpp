@@ -14,6 +14,47 @@ std::string oneDecimal(double v) {
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
 }
+std::string fixed(double v, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+std::string general(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// The timing of a 16-colour run in words.
+void timingLines(const RunSummary& s, std::vector<std::string>& lines) {
+    if (s.cellBudget) {
+        if (*s.cellBudget <= 0)
+            lines.push_back("cell budget: none (every cell the refresh offers is written)");
+        else
+            lines.push_back("cell budget: " + std::to_string(*s.cellBudget) + " a frame" +
+                            (s.budgetFitted ? " (fitted: the largest found that plays within the film's length "
+                                              "plus one frame)"
+                                            : ""));
+    }
+    if (!s.timing) return;
+    const PlayTiming& t = *s.timing;
+    lines.push_back("play time: the streams play for " + fixed(t.playSeconds, 2) + " s (" +
+                    std::to_string(s.streamBytes) + " bytes at 140000 a second); the film lasts " +
+                    fixed(t.filmSeconds, 2) + " s (" + std::to_string(s.framesConverted) + " frames at " +
+                    general(t.filmRate) + " a second)");
+    std::string pace = "pace: " + oneDecimal(t.framesPerSecond) + " film frames a second on the player, against the film's " +
+                       general(t.filmRate);
+    if (!t.lag) {
+        pace += "; no frame wrote a picture";
+    } else if (*t.lag >= 0.005) {
+        pace += "; at the end the pictures are " + fixed(*t.lag, 2) + " s behind the sound";
+    } else if (*t.lag <= -0.005) {
+        pace += "; at the end the pictures are " + fixed(-*t.lag, 2) + " s ahead of the sound";
+    } else {
+        pace += "; at the end the pictures are in step with the sound";
+    }
+    lines.push_back(pace);
+}
 }  // namespace
 
 std::optional<uintmax_t> fileSize(const std::filesystem::path& p) {
@@ -45,6 +86,7 @@ std::vector<std::string> summaryLines(const RunSummary& s) {
     if (s.standardsUsed) lines.push_back("standards used: " + std::to_string(*s.standardsUsed) + " of 256");
     lines.push_back("stream bytes: " + std::to_string(s.streamBytes) + " (" + perFrame(s.streamBytes) +
                     " per frame), " + std::to_string(s.soundBlocks) + " sound block(s)");
+    if (s.mode16) timingLines(s, lines);
     // The files, grouped by what they are: "streams: a (n bytes), b (m), ...".
     for (size_t i = 0; i < s.files.size();) {
         const std::string what = s.files[i].what;

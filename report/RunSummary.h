@@ -12,6 +12,20 @@ namespace zxreel {
 
 inline constexpr const char* kSummaryFileName = "summary.txt";
 
+// How a 16-colour run plays against its film. The player reads "bytes" at
+// the rate its sound plays (140000 bytes a second), so the streams' size
+// sets how long they play, whatever the film's own length.
+struct PlayTiming {
+    double playSeconds = 0;      // the size of "bytes" / 140000
+    double filmSeconds = 0;      // frames converted / the film's frame rate
+    double filmRate = 25;        // the film's frames per second
+    double framesPerSecond = 0;  // frames converted per second of play: the film's pace on the player
+    // When the last picture appears on the player less the end of its
+    // frame's place in the film: above 0 the pictures are behind the sound,
+    // below 0 ahead of it. None when no frame wrote a picture.
+    std::optional<double> lag;
+};
+
 struct RunSummary {
     bool mode16 = false;
     int64_t framesConverted = 0;  // frames found and converted
@@ -22,6 +36,9 @@ struct RunSummary {
     std::optional<int> standardsUsed;  // attribute mode: distinct standards used since start-up
     int64_t streamBytes = 0;
     int64_t soundBlocks = 0;
+    std::optional<PlayTiming> timing;  // 16-colour mode
+    std::optional<int32_t> cellBudget;  // 16-colour mode: the budget per frame (0 or less: none)
+    bool budgetFitted = false;          // the budget was chosen to keep the film's length
     double seconds = 0;  // the time the run took
     struct File {
         std::string what;  // "streams", "settings", ...

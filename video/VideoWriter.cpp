@@ -262,7 +262,7 @@ bool VideoWriter::addSamples(const int16_t* samples, size_t frames, std::string&
     return true;
 }
 
-bool VideoWriter::finish(std::string& error) {
+bool VideoWriter::finish(std::string& error, std::optional<int64_t> videoEnd) {
     State& s = *s_;
     if (s.audio) {
         const int left = static_cast<int>(s.pending.size() / s.settings.channels);
@@ -278,7 +278,9 @@ bool VideoWriter::finish(std::string& error) {
         }
         if (!s.encode(s.audio, s.audioStream, nullptr, error)) return false;
     }
-    if (s.pictureHeld && !s.sendPicture(s.lastStep, error)) return false;
+    if (s.pictureHeld &&
+        !s.sendPicture(videoEnd ? std::max<int64_t>(1, *videoEnd - s.picture->pts) : s.lastStep, error))
+        return false;
     if (!s.encode(s.video, s.videoStream, nullptr, error)) return false;
     const int r = av_write_trailer(s.fmt);
     if (r < 0) {

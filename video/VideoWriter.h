@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +41,10 @@ public:
     bool addFrame(const uint8_t* bgr, int stride, int64_t pts, std::string& error);
     // Interleaved 16-bit samples, `frames` of the settings' channels each.
     bool addSamples(const int16_t* samples, size_t frames, std::string& error);
-    // Writes what is held back and closes the file.
-    bool finish(std::string& error);
+    // Writes what is held back and closes the file. The last picture is
+    // shown until `videoEnd` (in the time base) when given, else for as long
+    // as the one before it.
+    bool finish(std::string& error, std::optional<int64_t> videoEnd = std::nullopt);
 
 private:
     struct State;

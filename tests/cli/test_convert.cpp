@@ -2,6 +2,7 @@
 // same streams as the window given the same field texts.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "cli/Options.h"
@@ -23,13 +24,14 @@ TEST(ConvertOptions, ParsesAndRejects) {
     ConvertOptions opt;
     std::string err;
     ASSERT_EQ(parse({"-C", "d", "--mode", "16", "--bright", "bw", "--window", "1,2,3,4", "--set", "edSat1=1.4",
-                     "--first", "5", "--digits", "6"},
+                     "--first", "5", "--digits", "6", "--fit-fps"},
                     opt, err),
               ParseResult::Ok)
         << err;
     EXPECT_EQ(opt.workDir, "d");
     EXPECT_EQ(opt.mode16, true);
     EXPECT_EQ(opt.bright, 3);
+    EXPECT_TRUE(opt.fitFps);
     const std::vector<std::pair<std::string, std::string>> sets = {
         {"edXmin", "1"}, {"edXmax", "2"}, {"edYmin", "3"}, {"edYmax", "4"},
         {"edSat1", "1.4"}, {"edFrmb", "5"}, {"edCifr", "6"}};
@@ -103,4 +105,35 @@ TEST(Convert, ExitCodes) {
         EXPECT_EQ(runConversion(opt, out, err), c.code) << err.str();
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     }
+}
+
+// --fit-fps: the budget found is the one the streams are written with, they
+// play within the film plus one frame, and the summary says so.
+TEST(Convert, FitFpsWritesStreamsThatKeepTheFilmsLength) {
+    TempDir dir;
+    ConvertOptions opt;
+    opt.workDir = dir.str();
+    opt.film = std::string(ZXREEL_BINARY_DIR) + "/sample/film/frame";
+    opt.previews = false;
+    opt.fitFps = true;
+    opt.sets = {{"edFrme", "24"}, {"edFps", "25"}};
+    std::ostringstream out, err;
+    ASSERT_EQ(runConversion(opt, out, err), 0) << err.str();
+    const std::string text = out.str();
+    std::smatch chosen;
+    ASSERT_TRUE(std::regex_search(text, chosen, std::regex("fit: budget ([0-9]+) chosen after"))) << text;
+    const std::string budget = chosen[1];
+    const auto bytes = readFile(dir / "bytes").size();
+    EXPECT_LE(bytes * 25, 26u * 140000) << "bytes / 140000 <= 26 frames at 25 a second";
+    const auto summary = readFile(dir / "summary.txt");
+    const std::string sum(summary.begin(), summary.end());
+    EXPECT_NE(sum.find("cell budget: " + budget + " a frame (fitted"), std::string::npos) << sum;
+    EXPECT_NE(sum.find("play time: the streams play for "), std::string::npos) << sum;
+    EXPECT_NE(sum.find("at the end the pictures are "), std::string::npos) << sum;
+    EXPECT_NE(text.find(sum), std::string::npos) << "the terminal shows the summary";
+
+    opt.mode16 = false;
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runConversion(opt, out2, err2), 2);
+    EXPECT_NE(err2.str().find("--fit-fps fits the cell budget of 16-colour mode"), std::string::npos) << err2.str();
 }

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <sstream>
 
 #include "decoder/DecodeStreams.h"
 #include "decoder/PlayFolder.h"
 #include "image/ColourTables.h"
 #include "sound/SoundResampler.h"
+#include "tests/decoder/ReadOutputs.h"
 #include "tests/support/TestSupport.h"
 #include "tools/SampleFilm.h"
 
@@ -257,17 +259,46 @@ TEST(EndToEnd, AttrCellsAfterEveryFrame) {
     }
 }
 
+// zxreel-play on a converted folder: the sound as the converter made it,
+// and every output timed by the byte rule, at the offsets where the
+// converter says each frame's picture ends.
 TEST(EndToEnd, PlayerPreviewOfAConvertedFolder) {
     TempDir dir;
     const std::string film = writeFilm(dir);
     const Conversion run = convert(dir, film, true, {});
     PlayOptions opt;
     opt.dir = dir.path();
-    opt.video = false;
+    opt.scale = 1;
     std::ostringstream out, err;
     ASSERT_EQ(runPlay(opt, out, err), 0) << err.str();
     EXPECT_NE(out.str().find(": " + std::to_string(run.frames.size()) + " frames"), std::string::npos) << out.str();
     const std::vector<uint8_t> wav = readFile(dir / kSoundFileName);
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(std::vector<uint8_t>(wav.begin() + 44, wav.end()), resampled(film + ".wav", wav.size() - 44));
+
+    std::vector<int64_t> converterEnds;
+    for (const Converter::FrameOutcome& o : run.form->converter().outcomes())
+        if (o.shown) converterEnds.push_back(o.streamEnd);
+    const std::vector<TimesRow> rows = readTimesTable(dir / kTimesFileName);
+    ASSERT_EQ(rows.size(), converterEnds.size() + 1);
+    std::vector<int64_t> expectedMs = {0};
+    for (size_t i = 0; i < converterEnds.size(); ++i) {
+        EXPECT_EQ(rows[i].offset, converterEnds[i]) << "frame " << i;
+        EXPECT_NEAR(rows[i].seconds, static_cast<double>(converterEnds[i]) / 140000, 1e-6);
+        expectedMs.push_back(std::llround(static_cast<double>(converterEnds[i]) / 140));
+    }
+    expectedMs.erase(std::unique(expectedMs.begin(), expectedMs.end()), expectedMs.end());
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(dir / "bytes"));
+    EXPECT_EQ(rows.back().offset, bytes);
+
+    const std::vector<int> delays = gifDelays(dir / kGifFileName);
+    EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), std::llround(bytes / 1400.0))
+        << "the GIF lasts as long as the streams play";
+    for (int d : delays) EXPECT_GE(d, 2);
+
+    const Tracks t = readTracks(dir / kVideoFileName);
+    EXPECT_EQ(t.videoMs, expectedMs) << "every picture at its millisecond by the byte rule";
+    ASSERT_TRUE(t.hasSound);
+    EXPECT_NEAR(t.videoEnd, static_cast<double>(wav.size() - 44) / 17500, 0.001) << "until the sound has played";
+    EXPECT_NEAR(t.soundEnd, t.videoEnd, 0.1);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,7 +10,6 @@
 #include "decoder/FrameImages.h"
 #include "decoder/GifWriter.h"
 #include "decoder/PlayFolder.h"
-#include "decoder/VideoPipe.h"
 #include "decoder/WavFile.h"
 #include "tests/decoder/DecoderTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -228,14 +226,26 @@ TEST(PlayFolderTest, WritesEveryOutputOfAFolder) {
     for (const char* what : {"sheet: ", "gif: ", "frames: ", "sound: "})
         EXPECT_NE(out.str().find(what), std::string::npos) << what << "\n" << out.str();
 
+    // The three frames come within 1.6 hundredths of a second: the GIF
+    // shows the last for the shortest delay (the timing has tests of its own).
     int gw = 0, gh = 0;
     const auto gif = readGif(dir / kGifFileName, gw, gh);
-    ASSERT_EQ(gif.size(), 3u);
+    ASSERT_EQ(gif.size(), 1u);
     EXPECT_EQ(gw, 512);
     EXPECT_EQ(gh, 384);
-    EXPECT_EQ(gif[1][(8 + 3) * 2 * 512 + (16 + 3) * 2], 2);
-    EXPECT_EQ(gif[1][(8 + 3) * 2 * 512 + (8 + 3) * 2], 0) << "frame 1 shows the other screen";
-    EXPECT_EQ(gif[2][(8 + 3) * 2 * 512 + (8 + 3) * 2], 12);
+    EXPECT_EQ(gif[0][(8 + 3) * 2 * 512 + (8 + 3) * 2], 12);
+    EXPECT_EQ(gif[0][(8 + 3) * 2 * 512 + (16 + 3) * 2], 14);
+    auto pngColour = [&](int frame, int x, int y) {
+        const QImage img(QString::fromStdString(
+            (dir / kFramesFolderName / ("frame0000" + std::to_string(frame) + ".png")).string()));
+        const QRgb c = img.pixel(x, y);
+        const uint8_t bgr[3] = {static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)),
+                                static_cast<uint8_t>(qRed(c))};
+        return paletteIndexOf(bgr);
+    };
+    EXPECT_EQ(pngColour(1, (16 + 3) * 2, (8 + 3) * 2), 2);
+    EXPECT_EQ(pngColour(1, (8 + 3) * 2, (8 + 3) * 2), 0) << "frame 1 shows the other screen";
+    EXPECT_EQ(pngColour(2, (8 + 3) * 2, (8 + 3) * 2), 12);
 
     EXPECT_EQ(readFile(dir / kSoundFileName), makeWav(w.sound, 17500));
     const QImage sheet(QString::fromStdString((dir / kSheetFileName).string()));
@@ -286,66 +296,16 @@ TEST(PlayFolderTest, FaultsAndMissingSettingsEndWithAMessage) {
     EXPECT_NE(err4.str().find("bytes: no such file"), std::string::npos) << err4.str();
 }
 
-TEST(PlayFolderTest, VideoThroughFfmpegWhenItIsThere) {
-    if (!findOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not on PATH";
+TEST(PlayFolderTest, AVideoThatCannotBeWrittenIsToldNotFatal) {
     TempDir dir;
     Col16Writer w;
     writeCol16Folder(dir.path(), w);
-    PlayOptions opt;
-    opt.dir = dir.path();
-    std::ostringstream out, err;
-    ASSERT_EQ(runPlay(opt, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find("video: " + (std::filesystem::absolute(dir / kVideoFileName)).lexically_normal().string()),
-              std::string::npos)
-        << out.str();
-    EXPECT_GT(std::filesystem::file_size(dir / kVideoFileName), 0u);
-}
-
-namespace {
-// Puts a stand-in "ffmpeg" first on PATH for the life of the object: a shell
-// script that counts the bytes of its standard input into its last argument.
-class FakeEncoder {
-public:
-    FakeEncoder(const TempDir& dir, int exitStatus) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        const auto bin = dir / "bin";
-        std::filesystem::create_directories(bin);
-        {
-            std::ofstream script(bin / "ffmpeg");
-            script << "#!/bin/sh\nfor a; do out=\"$a\"; done\nwc -c > \"$out\"\nexit " << exitStatus << "\n";
-        }
-        std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
-        setenv("PATH", (bin.string() + ":" + old_).c_str(), 1);
-    }
-    ~FakeEncoder() { setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
-}  // namespace
-
-TEST(PlayFolderTest, FramesGoToTheEncoderThroughAPipe) {
-    TempDir dir;
-    Col16Writer w;
-    writeCol16Folder(dir.path(), w);
+    std::filesystem::create_directory(dir / kVideoFileName);
     PlayOptions opt;
     opt.dir = dir.path();
     opt.scale = 1;
-    {
-        FakeEncoder encoder(dir, 0);
-        std::ostringstream out, err;
-        ASSERT_EQ(runPlay(opt, out, err), 0) << err.str();
-        EXPECT_NE(out.str().find("video: "), std::string::npos) << out.str();
-        std::ifstream counted(dir / kVideoFileName);
-        long bytes = 0;
-        counted >> bytes;
-        EXPECT_EQ(bytes, 3L * 256 * 192 * 3) << "three frames of raw RGB";
-    }
-    {
-        FakeEncoder encoder(dir, 3);
-        std::ostringstream out, err;
-        EXPECT_EQ(runPlay(opt, out, err), 0) << "the video is an extra: its failure is told, not fatal";
-        EXPECT_NE(out.str().find("video: not made (the video encoder failed with exit status 3)"), std::string::npos)
-            << out.str();
-        EXPECT_FALSE(std::filesystem::exists(dir / kVideoFileName));
-    }
+    std::ostringstream out, err;
+    EXPECT_EQ(runPlay(opt, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("video: not made (cannot write "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("gif: "), std::string::npos) << "the other outputs are made";
 }
