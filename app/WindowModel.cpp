@@ -244,7 +244,16 @@ void WindowModel::convertFrame() {
     busy = false;
 }
 
+void WindowModel::chooseStandardLayout() {
+    if (mode16Box.checked) return;
+    const bool blackAndWhite = brightSettingOfItem(brightChoice.itemIndex) == BrightSetting::BlackWhite;
+    if (!converter_.chooseStandardLayout(blackAndWhite)) return;
+    standardsView = converter_.standardsPicture();
+    ++standardsViewVersion;
+}
+
 void WindowModel::preview() {
+    chooseStandardLayout();
     converter_.clearFailure();
     openSound();
     converter_.openStreams();
@@ -261,6 +270,7 @@ void WindowModel::startOrStop() {
 }
 
 void WindowModel::startRun() {
+    chooseStandardLayout();
     reportPane.clear();
     converter_.clearRunTotals();
     converter_.clearFailure();

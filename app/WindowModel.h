@@ -108,6 +108,9 @@ private:
     void openSound();
     void startRun();
     void stopRun();
+    // Bundled standards in the layout of the bright setting (attribute mode),
+    // and the standards view with them when they change.
+    void chooseStandardLayout();
     void convertFrame();
     void showStatus();
 

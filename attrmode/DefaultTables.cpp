@@ -303,12 +303,16 @@ std::string num(double v) {
 
 }  // namespace
 
-std::vector<StandardCharacter> defaultStandardCharacters() {
+namespace {
+
+// The characters in the order their families are made: empty first.
+std::vector<StandardCharacter> shapeFamilies() {
     StandardSetBuilder b;
     using K = StandardKind;
 
-    // Levels: 0 and 16 first, so that character 0 is empty and 1 full; then
-    // every level of the ordered dither, n of 16 pixels of each 4 x 4 tile.
+    // Levels: 0 and 16 first, so that the empty character comes first and the
+    // full one next; then every level of the ordered dither, n of 16 pixels of
+    // each 4 x 4 tile.
     b.add(K::Level, "empty", flat(0));
     b.add(K::Level, "full", flat(1));
     for (int n = 1; n < 16; ++n) b.add(K::Level, "level " + std::to_string(n) + "/16", flat(n / 16.0));
@@ -480,10 +484,26 @@ std::vector<StandardCharacter> defaultStandardCharacters() {
     return b.take();
 }
 
-QImage makeDefaultStandardsPicture() {
+}  // namespace
+
+std::vector<StandardCharacter> defaultStandardCharacters(StandardLayout layout) {
+    std::vector<StandardCharacter> set = shapeFamilies();
+    if (layout == StandardLayout::Colour) {
+        // Standard 0 goes out with attribute 7 whatever the cell's colours:
+        // it gets the character found least often among the nearest to a
+        // cell, and the characters before it move up by one.
+        const auto rare = std::find_if(set.begin(), set.end(),
+                                       [](const StandardCharacter& c) { return c.name == kRarelyNearestCharacter; });
+        if (rare == set.end()) throw std::logic_error("the standard set lacks its character 0");
+        std::rotate(set.begin(), rare, rare + 1);
+    }
+    return set;
+}
+
+QImage makeDefaultStandardsPicture(StandardLayout layout) {
     QImage img(80, 80, QImage::Format_RGB888);
     img.fill(QColor(kSeparatorRgb[0], kSeparatorRgb[1], kSeparatorRgb[2]));
-    const auto set = defaultStandardCharacters();
+    const auto set = defaultStandardCharacters(layout);
     for (int index = 0; index < 256; ++index) {
         const int i = index / 16, j = index % 16;
         for (int k = 0; k < 4; ++k) {

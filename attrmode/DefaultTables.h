@@ -70,7 +70,19 @@ std::array<uint8_t, 2> densityTupleRows(const DensityTuple& t);
 // simple shapes (levels, edges, diagonals, ramps, lines, textures, corners,
 // blobs, soft and grey edges) rendered as the converter renders a film: each pixel's ink coverage
 // goes through the ordered dither, and the ink pixels of each block are
-// counted. Character 0 is the empty cell.
+// counted.
+//
+// Standard 0 is special: in the colour settings it always goes out with
+// attribute 7 (ink 7 on black paper), and in black and white it is the one
+// standard sent without a byte in "stands". So the set comes in two layouts
+// of the same 256 characters:
+//   - Colour: character 0 is the one measured to be least often among the
+//     nearest to a cell (kRarelyNearestCharacter), then the empty one, the
+//     full one and the rest in family order. A flat area of any paper colour
+//     is sent as the empty character, which keeps its colours.
+//   - BlackWhite: the characters in family order, the empty one first, so
+//     that a blank cell costs no byte in "stands". Every cell has attribute
+//     7 there anyway.
 
 enum class StandardKind : uint8_t {
     Level,     // uniform density 0..16 ink pixels per 4 x 4 tile (0 empty, 16 full)
@@ -93,13 +105,24 @@ struct StandardCharacter {
     std::array<uint8_t, 16> density;  // [4*k + l], block row k, block column l
 };
 
+enum class StandardLayout : uint8_t { Colour, BlackWhite };
+
+// The file name under which data/ ships the black-and-white layout (the
+// colour layout is shipped as "256most!.bmp"). The converter does not look
+// for it in a working folder: it is there to be copied as "256most!.bmp".
+inline constexpr const char* kBlackWhiteStandardsFileName = "256most!bw.bmp";
+
+// The name of the colour layout's character 0 (docs/tables.md gives the
+// measurement behind the choice).
+inline constexpr const char* kRarelyNearestCharacter = "falling diagonal, width 2";
+
 // The 256 characters in index order; all distinct.
-std::vector<StandardCharacter> defaultStandardCharacters();
+std::vector<StandardCharacter> defaultStandardCharacters(StandardLayout layout = StandardLayout::Colour);
 
 // 80 x 80, 24 bits: grid of 16 x 16 cells of 5 x 5 pixels, character
 // i*16 + j in grid column i, row j; data pixels are grey levels whose
 // red component div 63 gives the ink count of a 2 x 2 block.
-QImage makeDefaultStandardsPicture();
+QImage makeDefaultStandardsPicture(StandardLayout layout = StandardLayout::Colour);
 
 // Colour of the fifth row and column of every picture cell, which carries no data.
 inline constexpr uint8_t kSeparatorRgb[3] = {64, 96, 160};

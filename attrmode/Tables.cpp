@@ -35,15 +35,17 @@ CodeTable loadCodeTable(const std::filesystem::path& dir, std::vector<std::strin
     return table;
 }
 
-QImage loadStandardsPicture(const std::filesystem::path& dir, std::vector<std::string>& warnings) {
+QImage loadStandardsPicture(const std::filesystem::path& dir, std::vector<std::string>& warnings, bool* bundled) {
     const std::filesystem::path file = dir / kStandardsFileName;
     const std::string shown = shownPath(file);
     const std::string fallback = ": using the bundled standard characters";
     QImage picture;
+    if (bundled) *bundled = false;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
         warnings.push_back(std::string(kStandardsFileName) + " not found in " + shownPath(dir) + fallback);
         picture = makeDefaultStandardsPicture();
+        if (bundled) *bundled = true;
     } else {
         // The same checks as for frames: a truncated or oversized BMP is
         // refused rather than read into undefined pixels.
@@ -51,6 +53,7 @@ QImage loadStandardsPicture(const std::filesystem::path& dir, std::vector<std::s
         if (!readPictureFile(shown, picture, why)) {
             warnings.push_back(shown + " cannot be read (" + why + ")" + fallback);
             picture = makeDefaultStandardsPicture();
+            if (bundled) *bundled = true;
         } else if (picture.width() < kGridPixels || picture.height() < kGridPixels) {
             warnings.push_back(shown + " is " + std::to_string(picture.width()) + " x " +
                                std::to_string(picture.height()) +

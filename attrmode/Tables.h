@@ -25,9 +25,11 @@ using CodeTable = std::array<uint8_t, kCodeTableSize>;
 // rest 0, with a warning), or the bundled table. Warnings are appended.
 CodeTable loadCodeTable(const std::filesystem::path& dir, std::vector<std::string>& warnings);
 
-// The folder's standards picture as 24-bit RGB, or the bundled one. A
-// picture smaller than 80 x 80 is used, with a warning.
-QImage loadStandardsPicture(const std::filesystem::path& dir, std::vector<std::string>& warnings);
+// The folder's standards picture as 24-bit RGB, or the bundled one (in its
+// colour layout; `bundled`, when given, says which). A picture smaller than
+// 80 x 80 is used, with a warning.
+QImage loadStandardsPicture(const std::filesystem::path& dir, std::vector<std::string>& warnings,
+                            bool* bundled = nullptr);
 
 // The byte that codes a pair of pixel rows in "bytes".
 inline uint8_t patternCode(uint8_t upper, uint8_t lower, const CodeTable& codeTable) {

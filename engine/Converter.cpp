@@ -77,9 +77,20 @@ void Converter::checkWriter() {
 void Converter::loadTables() {
     std::vector<std::string> warnings;
     const CodeTable codeTable = loadCodeTable(workDir_, warnings);
-    standardsPicture_ = loadStandardsPicture(workDir_, warnings);
+    standardsPicture_ = loadStandardsPicture(workDir_, warnings, &bundledStandards_);
+    standardLayout_ = StandardLayout::Colour;
     attr_->setTables(codeTable, standardsPicture_);
     for (std::string& w : warnings) warn(std::move(w));
+}
+
+bool Converter::chooseStandardLayout(bool blackAndWhite) {
+    const StandardLayout layout = blackAndWhite ? StandardLayout::BlackWhite : StandardLayout::Colour;
+    if (!bundledStandards_ || layout == standardLayout_) return false;
+    standardLayout_ = layout;
+    standardsPicture_ = makeDefaultStandardsPicture(layout);
+    const CodeTable codeTable = attr_->codeTable();
+    attr_->setTables(codeTable, standardsPicture_);
+    return true;
 }
 
 void Converter::openSound(const std::string& soundFile) {

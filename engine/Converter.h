@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "attrmode/AttributeCoder.h"
+#include "attrmode/DefaultTables.h"
 #include "coding/Notices.h"
 #include "coding/RunState.h"
 #include "coding/ScreenModel.h"
@@ -67,7 +68,14 @@ public:
     // Start-up: the pattern-code table and the standard characters, from the
     // working folder or the bundled ones (with a warning).
     void loadTables();
-    // The standards picture as loaded.
+    // The start of a run or a preview in attribute mode: bundled standard
+    // characters take the layout of the bright setting in force (in black
+    // and white the empty character is standard 0, otherwise it is not; see
+    // docs/tables.md). A folder's own picture is used as it is. The set then
+    // stays for the whole run, which "bits" describes at its end. Returns
+    // whether the set changed; the use counts then start again.
+    bool chooseStandardLayout(bool blackAndWhite);
+    // The standards picture in use.
     const QImage& standardsPicture() const { return standardsPicture_; }
 
     // The settings as the fields last gave them. The 16-colour budget changes
@@ -173,6 +181,8 @@ private:
     SoundResampler sound_;
     StreamWriter writer_;
     QImage standardsPicture_;
+    bool bundledStandards_ = false;  // the folder gave no picture of its own
+    StandardLayout standardLayout_ = StandardLayout::Colour;
     std::string soundNotice_;
     bool streamsInMemory_ = false;
     bool frameFound_ = false;

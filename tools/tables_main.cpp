@@ -1,5 +1,5 @@
 // zxreel-tables: writes the shipped tables and describes them.
-//   zxreel-tables OUTDIR               writes OUTDIR/code256.dat and OUTDIR/256most!.bmp
+//   zxreel-tables OUTDIR               writes OUTDIR/code256.dat, OUTDIR/256most!.bmp and OUTDIR/256most!bw.bmp
 //   zxreel-tables --describe           prints both tables as Markdown
 //   zxreel-tables --preview FILE [N]   writes a PNG of the 256 characters, N times enlarged
 #include <QColor>
@@ -22,7 +22,8 @@ using namespace zxreel;
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zxreel-tables OUTDIR             writes OUTDIR/code256.dat and OUTDIR/256most!.bmp\n"
+                 "usage: zxreel-tables OUTDIR             writes OUTDIR/code256.dat, OUTDIR/256most!.bmp and\n"
+                 "                                        OUTDIR/256most!bw.bmp (the black-and-white layout)\n"
                  "       zxreel-tables --describe         prints the code table and the characters as Markdown\n"
                  "       zxreel-tables --preview FILE [N] writes a PNG of the characters, N times enlarged (4)\n");
     return 2;
@@ -51,20 +52,24 @@ int writeTables(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const auto table = makeDefaultCodeTable();
-    const QByteArray bmp = encodeStandardsPictureBmp(makeDefaultStandardsPicture());
+    const QByteArray colour = encodeStandardsPictureBmp(makeDefaultStandardsPicture(StandardLayout::Colour));
+    const QByteArray blackWhite = encodeStandardsPictureBmp(makeDefaultStandardsPicture(StandardLayout::BlackWhite));
     // A BMP's bits per pixel are the 16-bit value at byte 28.
-    if (bmp.size() < 30 || static_cast<uint8_t>(bmp[28]) != 24 || bmp[29] != 0) {
-        std::fprintf(stderr, "zxreel-tables: the standards picture did not encode as a 24-bit BMP\n");
-        return 1;
-    }
+    for (const QByteArray* bmp : {&colour, &blackWhite})
+        if (bmp->size() < 30 || static_cast<uint8_t>((*bmp)[28]) != 24 || (*bmp)[29] != 0) {
+            std::fprintf(stderr, "zxreel-tables: the standards picture did not encode as a 24-bit BMP\n");
+            return 1;
+        }
     const auto codeFile = dir / kCodeTableFileName;
     const auto pictureFile = dir / kStandardsFileName;
+    const auto blackWhiteFile = dir / kBlackWhiteStandardsFileName;
     if (!writeBytes(codeFile, reinterpret_cast<const char*>(table.data()), table.size()) ||
-        !writeBytes(pictureFile, bmp.constData(), static_cast<size_t>(bmp.size()))) {
+        !writeBytes(pictureFile, colour.constData(), static_cast<size_t>(colour.size())) ||
+        !writeBytes(blackWhiteFile, blackWhite.constData(), static_cast<size_t>(blackWhite.size()))) {
         std::fprintf(stderr, "zxreel-tables: cannot write into %s\n", dir.string().c_str());
         return 1;
     }
-    std::printf("%s\n%s\n", codeFile.string().c_str(), pictureFile.string().c_str());
+    std::printf("%s\n%s\n%s\n", codeFile.string().c_str(), pictureFile.string().c_str(), blackWhiteFile.string().c_str());
     return 0;
 }
 
@@ -93,20 +98,25 @@ void describeCodes() {
 }
 
 void describeCharacters() {
-    const auto set = defaultStandardCharacters();
+    const auto set = defaultStandardCharacters(StandardLayout::Colour);
+    const auto blackWhite = defaultStandardCharacters(StandardLayout::BlackWhite);
     std::printf("## Standard characters\n\n");
     std::printf("Character n sits in grid column n div 16, row n mod 16 of the picture. "
+                "Index is the character's place in 256most!.bmp (the colour layout), bw its place in "
+                "256most!bw.bmp (the black-and-white layout). "
                 "Densities are the 4x4 blocks row by row (ink pixels 0..4); rows are the 8 pixel rows in hex.\n\n");
-    std::printf("| index | kind | name | densities | rows |\n|---|---|---|---|---|\n");
+    std::printf("| index | bw | kind | name | densities | rows |\n|---|---|---|---|---|---|\n");
     for (int index = 0; index < 256; ++index) {
         const StandardCharacter& ch = set[index];
+        int bw = 0;
+        while (bw < 255 && blackWhite[bw].name != ch.name) ++bw;
         std::string densities, rows;
         for (int k = 0; k < 4; ++k) {
             if (k) densities += ' ';
             for (int l = 0; l < 4; ++l) densities += static_cast<char>('0' + ch.density[4 * k + l]);
         }
         for (uint8_t r : densityCharacterRows(ch.density)) rows += hex2(r);
-        std::printf("| %d | %s | %s | %s | %s |\n", index, standardKindName(ch.kind), ch.name.c_str(),
+        std::printf("| %d | %d | %s | %s | %s | %s |\n", index, bw, standardKindName(ch.kind), ch.name.c_str(),
                     densities.c_str(), rows.c_str());
     }
     std::printf("\n");

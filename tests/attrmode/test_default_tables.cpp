@@ -134,22 +134,29 @@ TEST(DefaultCodeTable, DrawnRowsHoldTheTupleInDitherOrder) {
 
 bool isSeparator(int x, int y) { return x % 5 == 4 || y % 5 == 4; }
 
-TEST(DefaultStandards, ShippedPictureEqualsGenerator) {
-    const QImage generated = makeDefaultStandardsPicture();
-    const std::filesystem::path file = kDataDir / "256most!.bmp";
-    const std::vector<uint8_t> bytes = test::readFile(file);
-    const QByteArray encoded = encodeStandardsPictureBmp(generated);
-    const std::vector<uint8_t> expected(encoded.begin(), encoded.end());
-    ASSERT_GE(bytes.size(), 54u);
-    EXPECT_EQ(bytes[0], 'B');
-    EXPECT_EQ(bytes[1], 'M');
-    EXPECT_EQ(bytes[28] | bytes[29] << 8, 24) << "bits per pixel";
-    EXPECT_TRUE(bytes == expected) << "data/256most!.bmp is out of date: run zxreel-tables data";
+TEST(DefaultStandards, ShippedPicturesEqualGenerator) {
+    const struct {
+        const char* file;
+        StandardLayout layout;
+    } shipped[] = {{"256most!.bmp", StandardLayout::Colour}, {"256most!bw.bmp", StandardLayout::BlackWhite}};
+    for (const auto& s : shipped) {
+        SCOPED_TRACE(s.file);
+        const QImage generated = makeDefaultStandardsPicture(s.layout);
+        const std::filesystem::path file = kDataDir / s.file;
+        const std::vector<uint8_t> bytes = test::readFile(file);
+        const QByteArray encoded = encodeStandardsPictureBmp(generated);
+        const std::vector<uint8_t> expected(encoded.begin(), encoded.end());
+        ASSERT_GE(bytes.size(), 54u);
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(bytes[1], 'M');
+        EXPECT_EQ(bytes[28] | bytes[29] << 8, 24) << "bits per pixel";
+        EXPECT_TRUE(bytes == expected) << "data/" << s.file << " is out of date: run zxreel-tables data";
 
-    const QImage loaded(QString::fromStdString(file.string()));
-    ASSERT_EQ(loaded.size(), QSize(80, 80));
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 80; ++x) ASSERT_EQ(loaded.pixel(x, y), generated.pixel(x, y)) << x << "," << y;
+        const QImage loaded(QString::fromStdString(file.string()));
+        ASSERT_EQ(loaded.size(), QSize(80, 80));
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) ASSERT_EQ(loaded.pixel(x, y), generated.pixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST(DefaultStandards, ConverterReadsTheShippedPictureAsGenerated) {
@@ -183,17 +190,46 @@ TEST(DefaultStandards, PictureHoldsTheDensitiesInFiveGreyLevels) {
         }
 }
 
-TEST(DefaultStandards, DecodeToDistinctCharactersEmptyFirst) {
-    const auto chars = decodeStandardsPictureRows(makeDefaultStandardsPicture());
-    const auto set = defaultStandardCharacters();
-    std::set<CharacterRows> distinct(chars.begin(), chars.end());
-    EXPECT_EQ(distinct.size(), 256u);
-    EXPECT_EQ(chars[0], CharacterRows{}) << "character 0 must be the empty cell";
-    std::set<std::string> names;
+TEST(DefaultStandards, DecodeToDistinctCharacters) {
+    for (StandardLayout layout : {StandardLayout::Colour, StandardLayout::BlackWhite}) {
+        const auto chars = decodeStandardsPictureRows(makeDefaultStandardsPicture(layout));
+        const auto set = defaultStandardCharacters(layout);
+        std::set<CharacterRows> distinct(chars.begin(), chars.end());
+        EXPECT_EQ(distinct.size(), 256u);
+        std::set<std::string> names;
+        for (int n = 0; n < 256; ++n) {
+            EXPECT_EQ(chars[n], densityCharacterRows(set[n].density)) << "character " << n;
+            EXPECT_FALSE(set[n].name.empty());
+            EXPECT_TRUE(names.insert(set[n].name).second) << "name used twice: " << set[n].name;
+        }
+    }
+}
+
+TEST(DefaultStandards, LayoutsPlaceTheEmptyCharacter) {
+    // Standard 0 goes out with attribute 7 in the colour settings, so there
+    // it must not be the empty character (a flat area of any paper colour
+    // would show black); in black and white it is the empty one, which
+    // costs no byte in "stands".
+    const auto colour = defaultStandardCharacters(StandardLayout::Colour);
+    const auto blackWhite = defaultStandardCharacters(StandardLayout::BlackWhite);
+    const CharacterRows empty{}, full{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    auto rows = [](const StandardCharacter& c) { return densityCharacterRows(c.density); };
+    EXPECT_EQ(colour[0].name, kRarelyNearestCharacter);
+    EXPECT_EQ(rows(colour[1]), empty);
+    EXPECT_EQ(rows(colour[2]), full);
+    EXPECT_EQ(rows(blackWhite[0]), empty);
+    EXPECT_EQ(rows(blackWhite[1]), full);
+
+    // The same characters: the colour layout is the black-and-white one with
+    // its rare character moved to the front.
+    std::vector<StandardCharacter> moved = blackWhite;
+    const auto rare = std::find_if(moved.begin(), moved.end(),
+                                   [](const StandardCharacter& c) { return c.name == kRarelyNearestCharacter; });
+    ASSERT_NE(rare, moved.end());
+    std::rotate(moved.begin(), rare, rare + 1);
     for (int n = 0; n < 256; ++n) {
-        EXPECT_EQ(chars[n], densityCharacterRows(set[n].density)) << "character " << n;
-        EXPECT_FALSE(set[n].name.empty());
-        EXPECT_TRUE(names.insert(set[n].name).second) << "name used twice: " << set[n].name;
+        EXPECT_EQ(colour[n].name, moved[n].name) << n;
+        EXPECT_EQ(colour[n].density, moved[n].density) << n;
     }
 }
 

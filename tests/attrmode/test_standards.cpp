@@ -207,6 +207,78 @@ TEST(StandardsLoad, FileMissingUnreadableSmallOrGood) {
     }
 }
 
+TEST(StandardsLoad, BundledLayoutFollowsTheBrightSettingOfEachRun) {
+    // Bundled characters take the layout of the bright setting when a preview
+    // or a run starts, and keep it for the whole run ("bits" describes it); a
+    // folder's own picture is used as it is in every setting.
+    auto rowsOf = [](const QImage& picture) {
+        StandardSet set{};
+        decodeStandards(picture, set);
+        std::vector<uint8_t> rows;
+        for (const auto& e : set) rows.insert(rows.end(), e.begin(), e.begin() + 8);
+        return rows;
+    };
+    const QImage varied = variedPicture();
+    const std::vector<uint8_t> colour = rowsOf(makeDefaultStandardsPicture(StandardLayout::Colour)),
+                               blackWhite = rowsOf(makeDefaultStandardsPicture(StandardLayout::BlackWhite)),
+                               own = rowsOf(varied);
+    const struct {
+        const char* what;
+        const char* picture;  // the folder's 256most!.bmp: none, not a picture, a picture
+        const std::vector<uint8_t>& inColour;
+        const std::vector<uint8_t>& inBlackWhite;
+    } cases[] = {
+        {"no picture", nullptr, colour, blackWhite},
+        {"unreadable picture", "text", colour, blackWhite},
+        {"own picture", "varied", own, own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string film = (dir / "film").string();
+        test::writeFrames(film, {test::makeTestFrame(0), test::makeTestFrame(1), test::makeTestFrame(2)});
+        const std::string picture = c.picture ? c.picture : "";
+        if (picture == "text") std::ofstream(dir / kStandardsFileName) << "not a picture";
+        if (picture == "varied") {
+            ASSERT_TRUE(varied.save(QString::fromStdString((dir / kStandardsFileName).string()), "BMP"));
+        }
+
+        auto form = test::startWindowModel(dir.path(), film, false);  // bright "auto"
+        auto inUse = [&] {
+            std::vector<uint8_t> rows;
+            for (const auto& e : form->converter().attributeCoder().standards())
+                rows.insert(rows.end(), e.begin(), e.begin() + 8);
+            return rows;
+        };
+        auto bits = [&] { return test::readFile(dir / kBitsFileName); };
+        EXPECT_EQ(inUse(), c.inColour);
+
+        // Black and white: the preview takes its layout, the view shows it.
+        const uint64_t view = form->standardsViewVersion;
+        form->brightClicked(3);
+        EXPECT_EQ(inUse(), c.inBlackWhite);
+        EXPECT_EQ(rowsOf(form->standardsView), c.inBlackWhite);
+        EXPECT_EQ(form->standardsViewVersion > view, &c.inBlackWhite != &c.inColour);
+        test::runToEnd(*form);
+        EXPECT_EQ(bits(), c.inBlackWhite);
+
+        // Switched to b/w during a run in "auto": the run keeps its set.
+        form->brightClicked(2);
+        EXPECT_EQ(inUse(), c.inColour);
+        form->startOrStop();
+        form->tick();
+        form->brightClicked(3);
+        while (form->timer.enabled) form->tick();
+        EXPECT_EQ(bits(), c.inColour);
+        EXPECT_EQ(rowsOf(form->standardsView), c.inColour);
+
+        // 16-colour mode has no use for the standards: they stay.
+        form->mode16Clicked(true);
+        form->brightClicked(3);
+        EXPECT_EQ(inUse(), c.inColour);
+    }
+}
+
 TEST(StandardsMatch, NearestByHammingDistanceLowestIndexOnTies) {
     StandardSet set{};
     std::array<uint8_t, 256> pop{};

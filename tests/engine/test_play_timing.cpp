@@ -64,7 +64,9 @@ TEST(PlayTiming, FromTheFramesOutcomes) {
         EXPECT_DOUBLE_EQ(t.framesPerSecond, frames / t.playSeconds);
         EXPECT_EQ(t.filmRate, c.rate);
         ASSERT_EQ(t.lag.has_value(), c.lag.has_value());
-        if (c.lag) EXPECT_DOUBLE_EQ(*t.lag, *c.lag);
+        if (c.lag) {
+            EXPECT_DOUBLE_EQ(*t.lag, *c.lag);
+        }
     }
     // The film plus one frame: 24 frames at 25 a second and 29 at 30 allow
     // exactly one second, 140000 bytes.
@@ -140,7 +142,9 @@ TEST(BudgetFitTest, SampleFilmFitsItsLength) {
     EXPECT_EQ(frameCalls, 25 * static_cast<int>(fit.trials.size()));
     const int32_t top = largestUsefulBudget(req.settings.window);
     for (const BudgetTrial& t : fit.trials) {
-        if (t.budget > fit.budget) EXPECT_FALSE(t.fits) << "budget " << t.budget;
+        if (t.budget > fit.budget) {
+            EXPECT_FALSE(t.fits) << "budget " << t.budget;
+        }
         EXPECT_EQ(t.fits, t.streamBytes * 25 <= 26 * 140000) << t.budget;
     }
     for (int32_t b = fit.budget + 1; b <= std::min(top, fit.budget + kFitNeighbours); ++b)
