@@ -495,6 +495,10 @@ bool WindowModel::chooseWorkDir(const fs::path& dir, std::string& err) {
 }
 
 bool WindowModel::openFilm(const fs::path& frameFile, std::string& err) {
+    if (running()) {
+        err = "a run is going on: stop it first";
+        return false;
+    }
     const std::string name = frameFile.filename().string();
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".bmp") != 0) {
         err = shownPath(frameFile) + " is not a frame file: frame file names end in \".bmp\" (in small letters)";
@@ -515,7 +519,7 @@ bool WindowModel::openFilm(const fs::path& frameFile, std::string& err) {
     setText(Field::FilmPath, prefix);
     setText(Field::DigitCount, std::to_string(digits));
     applyPaths();
-    if (filmProblem.caption.empty() || running()) return true;
+    if (filmProblem.caption.empty()) return true;
 
     // The first frame is not there: start at the film's lowest frame number.
     const std::string lead = stem.substr(0, stem.size() - digits);
@@ -544,7 +548,8 @@ WindowSettings WindowModel::windowSettings() const {
     return s;
 }
 
-void WindowModel::applySettings(const WindowSettings& s) {
+bool WindowModel::applySettings(const WindowSettings& s) {
+    if (running()) return false;
     std::optional<std::string> sound;
     for (const auto& [f, text] : s.texts) {
         if (f == Field::SoundFile) sound = text;
@@ -573,6 +578,7 @@ void WindowModel::applySettings(const WindowSettings& s) {
     applyPaths();
     // Apply names the film's own sound file; the file's one comes after it.
     if (sound) setText(Field::SoundFile, *sound);
+    return true;
 }
 
 bool WindowModel::fieldInEffect(Field f) const {

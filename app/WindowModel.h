@@ -75,7 +75,8 @@ public:
     // count from the file's name, then Apply (which also names the sound file
     // beside the frames). When the first frame's file is not there, the first
     // frame becomes the lowest frame number of the film found in its folder.
-    // On a name that cannot be a frame file returns false and says why.
+    // On a name that cannot be a frame file, or during a run, returns false
+    // and says why.
     bool openFilm(const std::filesystem::path& frameFile, std::string& err);
     // Every field text, both boxes and the bright choice, for a settings file.
     WindowSettings windowSettings() const;
@@ -84,8 +85,8 @@ public:
     // read again, the texts, one parse of every field from the full window,
     // then Apply (its preview), then the file's sound file when it names one.
     // A run from here writes what the batch converter writes for the same
-    // file. Only while no run is going on.
-    void applySettings(const WindowSettings& s);
+    // file. Refused (false) while a run is going on.
+    bool applySettings(const WindowSettings& s);
     // Whether a field, or the bright choice, changes anything in the current mode.
     bool fieldInEffect(Field f) const;
     bool brightInEffect() const { return !mode16Box.checked; }
