@@ -469,6 +469,8 @@ void WindowModel::finishRun() {
         if (!writeSummaryFile(dir, lines, err)) {
             summaryPane.add(err);
             notices.push_back({Notice::Error, err});
+            summary.files.pop_back();  // not written after all
+            lines = summaryLines(summary);
         }
     }
     for (std::string& l : lines) summaryPane.add(std::move(l));

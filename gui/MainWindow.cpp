@@ -32,6 +32,7 @@
 #include "app/Controls.h"
 #include "app/FieldHelp.h"
 #include "app/SettingsFile.h"
+#include "gui/ElidedLabel.h"
 #include "gui/PictureView.h"
 #include "gui/PlayView.h"
 #include "image/Paths.h"
@@ -254,11 +255,10 @@ void MainWindow::buildWidgets() {
     filmProblemLabel_->setStyleSheet(QString("color: %1").arg(kRejectedTextColour.name()));
     filmProblemLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     filmProblemLabel_->hide();
-    workDirLabel_ = new QLabel;
+    workDirLabel_ = new ElidedLabel;
     workDirLabel_->setObjectName("workDirLabel");
     workDirLabel_->setTextFormat(Qt::PlainText);
     workDirLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    workDirLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     sourceView_ = new PictureView("sourcePreview");
     sourceView_->setToolTip("the source frame, with the conversion window outlined");
@@ -292,13 +292,13 @@ void MainWindow::buildWidgets() {
 
     summaryPane_ = makePane("summaryPane");
     summaryPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    summaryPane_->setFixedHeight(summaryPane_->fontMetrics().lineSpacing() * 10 + 12);
+    summaryPane_->setFixedHeight(summaryPane_->fontMetrics().lineSpacing() * 6 + 10);
     summaryPane_->setToolTip("what the last run did and the files it wrote (also in summary.txt)");
     summaryPane_->setPlaceholderText("The summary of a run appears here when it stops.");
 
     reportPane_ = makePane("reportPane");
     reportPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reportPane_->setMinimumHeight(reportPane_->fontMetrics().lineSpacing() * 6);
+    reportPane_->setMinimumHeight(reportPane_->fontMetrics().lineSpacing() * 4 + 10);
     reportPane_->setToolTip("the run report (also in report.txt)");
 
     timer_ = new QTimer(this);
@@ -485,9 +485,12 @@ void MainWindow::buildLayout() {
     right->addWidget(cellsPerFrameLabel_);
     right->addStretch(1);
     {
+        // The folder Start writes into, beside Start.
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addStretch(1);
+        row->addWidget(workDirLabel_, 1);
+        row->addWidget(workDirButton_);
+        row->addSpacing(12);
         row->addWidget(startButton_);
         row->addWidget(stopButton_);
         right->addLayout(row);
@@ -501,11 +504,6 @@ void MainWindow::buildLayout() {
         l->addWidget(summaryPane_);
     }
 
-    auto* folderRow = new QHBoxLayout;
-    folderRow->setSpacing(6);
-    folderRow->addWidget(workDirLabel_, 1);
-    folderRow->addWidget(workDirButton_);
-
     auto* grid = new QGridLayout(this);
     grid->setMenuBar(findChild<QMenuBar*>("menuBar"));
     grid->setContentsMargins(8, 8, 8, 8);
@@ -518,7 +516,6 @@ void MainWindow::buildLayout() {
     grid->addLayout(right, 1, 1, 1, 2);
     grid->addWidget(summaryBox, 2, 0, 1, 4);
     grid->addWidget(reportPane_, 3, 0, 1, 4);
-    grid->addLayout(folderRow, 4, 0, 1, 4);
     grid->setColumnStretch(3, 1);  // extra width stays right of the previews
     grid->setRowStretch(3, 1);     // extra height goes to the report pane
 
@@ -534,8 +531,8 @@ void MainWindow::buildLayout() {
                     Field::GoodDelay, Field::PixelsDelay, Field::WindowLeft, Field::WindowRight, Field::WindowTop,
                     Field::WindowBottom, Field::FilmPath})
         order << edit(e);
-    order << openFilmButton_ << edit(Field::SoundFile) << applyButton_ << startButton_ << stopButton_
-          << summaryPane_ << reportPane_ << workDirButton_;
+    order << openFilmButton_ << edit(Field::SoundFile) << applyButton_ << workDirButton_ << startButton_
+          << stopButton_ << summaryPane_ << reportPane_;
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -726,7 +723,7 @@ void MainWindow::syncAround() {
     filmProblemLabel_->setVisible(!problem.isEmpty());
 
     const QString folder = qs(shownPath(f.workDir()));
-    const QString folderLine = "Working folder: " + folder;
+    const QString folderLine = "Folder: " + folder;
     if (workDirLabel_->text() != folderLine) {
         workDirLabel_->setText(folderLine);
         workDirLabel_->setToolTip("tables are read from " + folder +

@@ -24,19 +24,21 @@ PlayView::PlayView(QWidget* parent) : QWidget(parent) {
     playButton_->setAutoDefault(true);  // Return presses it when it has the focus
     playButton_->setToolTip("Plays the streams of the working folder's last run, each picture at the time the "
                             "player shows it, with their sound (Escape stops)");
-    // Two lines each, as wide as the picture: what they say never moves the window's layout.
-    auto makeLine = [this](const char* name) {
+    // One line each, no wider than the picture allows: what they say never
+    // moves the window's layout (the whole text is in the tooltip).
+    auto makeLine = [](const char* name) {
         auto* l = new QLabel;
         l->setObjectName(name);
         l->setTextFormat(Qt::PlainText);
-        l->setWordWrap(true);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        l->setFixedHeight(2 * l->fontMetrics().lineSpacing() + 2);
         return l;
     };
     status_ = makeLine("playStatus");
-    status_->setText("Play shows the last run's streams as the player plays them.");
+    status_->setText("The last run, as the player plays it.");
+    // Two lines for what is going on or wrong, one for the sound.
+    status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status_->setFixedHeight(2 * status_->fontMetrics().lineSpacing() + 2);
     soundLine_ = makeLine("playSound");
     // Black until the first picture, as the player's screen starts.
     Picture black;
@@ -51,10 +53,13 @@ PlayView::PlayView(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(4);
     layout->addWidget(picture_, 0, Qt::AlignLeft | Qt::AlignTop);
     auto* row = new QHBoxLayout;
-    row->addWidget(playButton_, 0, Qt::AlignTop);
-    row->addWidget(status_, 1);
+    row->addWidget(playButton_, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    lines->addWidget(status_);
+    lines->addWidget(soundLine_);
+    row->addLayout(lines, 1);
     layout->addLayout(row);
-    layout->addWidget(soundLine_);
     layout->addStretch(1);
 
     connect(playButton_, &QPushButton::clicked, this, [this] {
@@ -79,6 +84,7 @@ QString PlayView::soundText() const { return soundLine_->text(); }
 
 bool PlayView::play() {
     stop();
+    sound_.stop();  // it reads the sound that loading replaces
     shown_ = 0;
     lastIndex_ = -1;
     std::string err;
@@ -93,9 +99,11 @@ bool PlayView::play() {
     QString soundWhy = soundWanted_ ? sound_.start(playback_.sound()) : QString("sound turned off");
     if (soundWhy.isEmpty())
         soundLine_->setText("Sound: " + QString::number(static_cast<double>(playback_.sound().size()) / kSoundRate, 'f', 2) +
-                            " s at " + QString::number(kSoundRate) + " Hz through " + sound_.deviceName() + ".");
+                            " s at " + QString::number(kSoundRate) + " Hz through " + sound_.deviceName());
     else
-        soundLine_->setText("No sound (" + soundWhy + "): the pictures play at the player's timing without it.");
+        soundLine_->setText("No sound: " + soundWhy);
+    soundLine_->setToolTip(soundWhy.isEmpty() ? soundLine_->text()
+                                              : soundLine_->text() + ". The pictures keep the player's times without it.");
     status_->setText(QString("%1 frames, %2 (%3)")
                          .arg(playback_.pictureCount())
                          .arg(seconds(playback_.duration()))

@@ -283,6 +283,16 @@ TEST(WindowTool, TheSummaryNamesEveryFileWrittenWithItsSize) {
     }
 }
 
+TEST(WindowTool, TheSummarySaysWhatStoppedTheRun) {
+    Film film(2);
+    fs::create_symlink("/dev/full", film.work() / "bytes");
+    auto form = startWindowModel(film.work(), film.prefix, true);
+    runToEnd(*form);
+    ASSERT_FALSE(form->summaryPane.lines.empty());
+    EXPECT_EQ(form->summaryPane.lines[0].rfind("The run stopped: cannot write " + (film.work() / "bytes").string(), 0), 0u)
+        << form->summaryPane.lines[0];
+}
+
 TEST(WindowTool, FieldsWithoutEffectInTheModeAndEveryFieldsHelp) {
     WindowModel form;
     for (bool mode16 : {false, true}) {
