@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -132,6 +134,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowModel> form, QWidget* parent)
     buildMenus();
     buildLayout();
     sync();
+    fitToScreen();
 }
 
 MainWindow::~MainWindow() {
@@ -504,8 +507,21 @@ void MainWindow::buildLayout() {
         l->addWidget(summaryPane_);
     }
 
-    auto* grid = new QGridLayout(this);
-    grid->setMenuBar(findChild<QMenuBar*>("menuBar"));
+    // Everything below the menus scrolls when the window is smaller than it
+    // (a small screen, previews at 3x): the panes keep their height.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setMenuBar(findChild<QMenuBar*>("menuBar"));
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName("scrollArea");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    content_ = new QWidget;
+    content_->setObjectName("content");
+    outer->addWidget(scroll_);
+
+    auto* grid = new QGridLayout(content_);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
@@ -518,6 +534,7 @@ void MainWindow::buildLayout() {
     grid->addWidget(reportPane_, 3, 0, 1, 4);
     grid->setColumnStretch(3, 1);  // extra width stays right of the previews
     grid->setRowStretch(3, 1);     // extra height goes to the report pane
+    scroll_->setWidget(content_);
 
     // Tab goes down each column in the order the eye reads the window.
     QList<QWidget*> order;
@@ -603,8 +620,30 @@ void MainWindow::setScale(int scale) {
     for (int i = 0; i < rightTabs_->count(); ++i)
         if (QLayout* l = rightTabs_->widget(i)->layout()) l->activate();
     rightTabs_->updateGeometry();
-    layout()->activate();
+    content_->layout()->activate();
     for (size_t i = 0; i < scaleActions_.size(); ++i) scaleActions_[i]->setChecked(static_cast<int>(i) + 1 == scale_);
+    fitToScreen();
+}
+
+QSize MainWindow::sizeHint() const {
+    // All of the contents without scroll bars, and the menus.
+    const QMenuBar* bar = findChild<QMenuBar*>("menuBar");
+    return content_->sizeHint() + QSize(0, bar ? bar->sizeHint().height() : 0);
+}
+
+void MainWindow::fitToScreen() {
+    if (isMaximized() || isFullScreen()) return;
+    const QSize all = sizeHint();
+    QSize wanted = all;
+    if (const QScreen* s = screen()) {
+        // The frame the window manager adds is not known before the window is shown: leave room for one.
+        const QSize room = s->availableGeometry().size() - QSize(16, 48);
+        // Too tall for the screen: the contents scroll up and down, and the
+        // scroll bar takes its width beside them rather than making them scroll sideways.
+        if (all.height() > room.height()) wanted.rwidth() += scroll_->verticalScrollBar()->sizeHint().width();
+        wanted = wanted.boundedTo(room);
+    }
+    resize(wanted);
 }
 
 void MainWindow::play() {

@@ -26,6 +26,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 
@@ -85,6 +86,9 @@ public:
     void play();  // shows the Play view and plays the last run
     PlayView* playView() const { return playView_; }
 
+    // All of the window's contents without scroll bars.
+    QSize sizeHint() const override;
+
 protected:
     // Closing the window during a run stops it first, so the streams are
     // finished and the report written instead of left half-done.
@@ -100,6 +104,9 @@ private:
     template <typename F>
     void handle(F&& event);
     void escape();
+    // The window as large as its contents, as far as the screen allows
+    // (not when maximised); smaller, its contents scroll.
+    void fitToScreen();
 
     void syncEdits();
     void syncPictures();
@@ -132,6 +139,8 @@ private:
     PictureView* sourceView_ = nullptr;
     PictureView* screenView_ = nullptr;
     QLabel* standardsView_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     QTabWidget* rightTabs_ = nullptr;
     PlayView* playView_ = nullptr;
     QPlainTextEdit* summaryPane_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -191,14 +193,17 @@ TEST(MainWindowTest, ResizesAndMaximisesWithNothingClippedAtEveryScale) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         w.setScale(scale);
         QApplication::processEvents();
-        w.resize(w.minimumSizeHint());
+        w.resize(w.sizeHint());  // the size that shows everything
         QApplication::processEvents();
         EXPECT_GT(w.maximumSize().width(), w.width());
         EXPECT_GT(w.maximumSize().height(), w.height());
+        auto* scroll = child<QScrollArea>(w, "scrollArea");
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 
         const QRect inside = w.rect();
         for (QWidget* c : w.findChildren<QWidget*>()) {
-            if (!c->isVisibleTo(&w) || c->isWindow() || qobject_cast<QMenu*>(c)) continue;
+            if (!c->isVisibleTo(&w) || c->isWindow() || qobject_cast<QMenu*>(c) || qobject_cast<QScrollBar*>(c)) continue;
             SCOPED_TRACE(c->objectName().toStdString() + " " + c->metaObject()->className());
             EXPECT_TRUE(inside.contains(placeOf(c, w)))
                 << "outside the window " << w.width() << "x" << w.height() << ": " << placeOf(c, w).x() << ","
@@ -228,11 +233,17 @@ TEST(MainWindowTest, ResizesAndMaximisesWithNothingClippedAtEveryScale) {
                          r.intersects(pane));
         }
 
-        // A larger window gives the room to the report pane.
+        // A larger window gives the room to the report pane; a smaller one scrolls.
         const int paneHeight = pane.height();
         w.resize(w.width() + 300, w.height() + 200);
         QApplication::processEvents();
         EXPECT_GE(child<QPlainTextEdit>(w, "reportPane")->height(), paneHeight + 190);
+        EXPECT_EQ(child<QLabel>(w, "sourcePreview")->size(), sourceView.size());
+        w.resize(w.width() - 600, w.height() - 400);
+        QApplication::processEvents();
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        auto* reportPane = child<QPlainTextEdit>(w, "reportPane");
+        EXPECT_EQ(reportPane->height(), reportPane->minimumHeight());  // squeezed no further: the rest scrolls
         EXPECT_EQ(child<QLabel>(w, "sourcePreview")->size(), sourceView.size());
     }
     w.showMaximized();
