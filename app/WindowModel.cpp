@@ -1,12 +1,39 @@
 #include "app/WindowModel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
 #include "app/NumberParse.h"
+#include "attrmode/Tables.h"
+#include "image/Paths.h"
+#include "report/ReportFiles.h"
+#include "report/RunSummary.h"
 
 namespace zxreel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder as one string, the same for every way of naming it.
+fs::path folderKey(const fs::path& dir) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    return ec ? fs::absolute(dir, ec).lexically_normal() : p;
+}
+
+constexpr const char* kStreamNames[] = {"bytes", "attrs", "stands"};
+
+bool endsWithNoCase(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+    return true;
+}
+
+}  // namespace
 
 WindowModel::WindowModel(ConverterOptions options) : converter_(".", options) {
     for (int i = 0; i < kFieldCount; ++i) fields[i].text = fieldInfo(static_cast<Field>(i)).initialText;
@@ -38,6 +65,9 @@ void WindowModel::setText(Field f, std::string newText) {
 }
 
 void WindowModel::onFieldChanged(Field f) {
+    if (f == Field::FrameStep) endlessAgreed_ = false;
+    // The digit count is read at the next frame; the film check follows it at once.
+    if (f == Field::DigitCount && !running()) checkFilm();
     switch (fieldInfo(f).event) {
         case FieldEvent::Settings: settingsChanged(); break;
         case FieldEvent::FrameRange: frameRangeChanged(); break;
@@ -159,6 +189,7 @@ FrameSettings WindowModel::readFrameSettings() const {
 // ---- Start-up and run control ----------------------------------------------------
 
 void WindowModel::startUp() {
+    startedUp_ = true;
     converter_.settings.filmPath = text(Field::FilmPath);
     converter_.settings.window.right = 31;
     converter_.settings.window.bottom = 23;
@@ -252,25 +283,36 @@ void WindowModel::chooseStandardLayout() {
     ++standardsViewVersion;
 }
 
+// A preview is a run of one frame whose streams stay in memory: the working
+// folder keeps the streams of the last run.
 void WindowModel::preview() {
     chooseStandardLayout();
     converter_.clearFailure();
     openSound();
-    converter_.openStreams();
+    converter_.openStreams(true);
     converter_.resetRun(firstFrame);
     if (!converter_.failed()) convertFrame();
     converter_.closeStreams(streamDescription());
     busy = false;
     if (converter_.failed()) reportPane.add(converter_.failure());
+    checkFilm();
 }
 
 void WindowModel::startOrStop() {
-    if (startButton.enabled) startRun();
-    else stopRun();
+    if (startButton.enabled) {
+        if (confirmStart()) startRun();
+    } else {
+        stopRun();
+    }
 }
 
 void WindowModel::startRun() {
     chooseStandardLayout();
+    replaceAgreed_ = folderKey(workDir());  // from now on the folder's streams are this window's
+    runStarted_ = std::chrono::steady_clock::now();
+    summaryPane.clear();
+    summaryPane.add("Converting from frame " + std::to_string(firstFrame) + ": writing the streams to " +
+                    shownPath(workDir()) + " (Stop or Escape ends the run)");
     reportPane.clear();
     converter_.clearRunTotals();
     converter_.clearFailure();
@@ -290,6 +332,7 @@ void WindowModel::stopRun() {
     runReport();
     busy = false;
     if (converter_.failed()) reportPane.add("run stopped: " + converter_.failure());
+    finishRun();
 }
 
 void WindowModel::runReport() {
@@ -337,6 +380,243 @@ void WindowModel::setFrameFit(FrameFit fit) {
     if (converter_.settings.fit == fit) return;
     converter_.settings.fit = fit;
     settingsChanged();
+}
+
+// ---- Around the conversion -----------------------------------------------------
+
+bool WindowModel::confirmStart() {
+    if (!ask) return true;
+    checkFilm();
+    const std::string dir = shownPath(workDir());
+    if (!filmProblem.caption.empty() &&
+        !ask(filmProblem.caption + ".\nA run now converts nothing and leaves empty streams in " + dir +
+             ".\nStart anyway?"))
+        return false;
+    if (endlessStep() && !endlessAgreed_) {
+        if (!ask("The frame step is 0: the run converts frame " + std::to_string(firstFrame) +
+                 " again and again until you press Stop (or Escape).\nStart?"))
+            return false;
+        endlessAgreed_ = true;
+    }
+    if (folderKey(workDir()) != replaceAgreed_) {
+        std::string held;
+        for (const char* name : kStreamNames) {
+            const std::optional<uintmax_t> size = fileSize(workDir() / name);
+            if (!size) continue;
+            held += (held.empty() ? "" : ", ") + std::string(name) + " (" + std::to_string(*size) + " bytes)";
+        }
+        if (!held.empty()) {
+            if (!ask(dir + " already holds streams: " + held +
+                     ".\nStart replaces them with the new run's. Go on?"))
+                return false;
+            replaceAgreed_ = folderKey(workDir());
+        }
+    }
+    return true;
+}
+
+void WindowModel::checkFilm() {
+    std::string& problem = filmProblem.caption;
+    problem.clear();
+    const FrameSettings frame = readFrameSettings();
+    const FrameLookup found = converter_.frameSource().find(firstFrame, converter_.settings, frame);
+    if (found.status == FrameLookup::Found) return;
+    if (found.status == FrameLookup::NotAFile) {
+        problem = "The first frame " + found.name + " is not a file";
+        return;
+    }
+    if (found.name.empty()) {
+        problem = "No frame file name can be made: the digit count is '" + frame.digitCount + "', not 3 to 6";
+        return;
+    }
+    problem = "First frame not found: there is no file " + found.name;
+    const std::string& path = converter_.settings.filmPath;
+    std::error_code ec;
+    const fs::path folder = fs::path(found.name).parent_path();
+    if (endsWithNoCase(path, ".bmp")) {
+        problem += " (the film path is the frame file name without its number and .bmp)";
+    } else if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        problem += " (there is no folder " + folder.string() + ")";
+    } else {
+        for (const char* digits : {"3", "4", "5", "6"}) {
+            if (digits == frame.digitCount) continue;
+            const std::string other = frameFileName(path, digits, firstFrame);
+            if (!other.empty() && fs::is_regular_file(other, ec)) {
+                problem += std::string(" (") + other + " is there: the digit count is " + digits + ")";
+                break;
+            }
+        }
+    }
+}
+
+// The run's summary and files: report.txt (the report pane's lines, as the
+// batch converter writes them), standards.png in attribute mode, and
+// summary.txt naming every file written with its size.
+void WindowModel::finishRun() {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted_).count();
+    const bool mode16 = mode16Box.checked;
+    summaryPane.clear();
+    if (converter_.failed()) summaryPane.add("The run stopped: " + converter_.failure());
+    if (converter_.counters.idealFrames == 0) {
+        checkFilm();
+        summaryPane.add("No frame converted" +
+                        (filmProblem.caption.empty() ? std::string() : ": " + filmProblem.caption));
+    }
+    RunSummary summary = converter_.summary(mode16);
+    summary.seconds = seconds;
+    std::vector<std::string> lines;
+    if (!writeRunFiles) {
+        lines = summaryLines(summary);
+    } else {
+        const fs::path dir = fs::absolute(workDir()).lexically_normal();
+        std::string err;
+        if (!writeReportFiles(dir, reportPane.lines, mode16 ? nullptr : &standardsView, err)) {
+            summaryPane.add(err);
+            notices.push_back({Notice::Error, err});
+        }
+        auto file = [&](const char* what, const char* name) {
+            const std::optional<uintmax_t> size = fileSize(dir / name);
+            if (size) summary.files.push_back({what, dir / name, size});
+        };
+        for (const char* name : kStreamNames) file("streams", name);
+        if (!mode16) file("standard set", kBitsFileName);
+        file("settings", kStreamSettingsFileName);
+        file("report", "report.txt");
+        if (!mode16) file("report", "standards.png");
+        // summary.txt names its own size: the lines are made again until the
+        // size they give is the size they state.
+        summary.files.push_back({"summary", dir / kSummaryFileName, uintmax_t{0}});
+        for (int i = 0; i < 4; ++i) {
+            lines = summaryLines(summary);
+            uintmax_t size = 0;
+            for (const std::string& l : lines) size += l.size() + 1;
+            if (summary.files.back().bytes == size) break;
+            summary.files.back().bytes = size;
+        }
+        if (!writeSummaryFile(dir, lines, err)) {
+            summaryPane.add(err);
+            notices.push_back({Notice::Error, err});
+            summary.files.pop_back();  // not written after all
+            lines = summaryLines(summary);
+        }
+    }
+    for (std::string& l : lines) summaryPane.add(std::move(l));
+}
+
+bool WindowModel::chooseWorkDir(const fs::path& dir, std::string& err) {
+    std::error_code ec;
+    if (running()) {
+        err = "a run is going on: stop it first";
+        return false;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        err = shownPath(dir) + " is not a folder";
+        return false;
+    }
+    setWorkDir(dir);
+    // The tables belong to the folder: read them as start-up does.
+    converter_.loadTables();
+    standardsView = converter_.standardsPicture();
+    ++standardsViewVersion;
+    replaceAgreed_.clear();
+    preview();
+    return true;
+}
+
+bool WindowModel::openFilm(const fs::path& frameFile, std::string& err) {
+    if (running()) {
+        err = "a run is going on: stop it first";
+        return false;
+    }
+    const std::string name = frameFile.filename().string();
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".bmp") != 0) {
+        err = shownPath(frameFile) + " is not a frame file: frame file names end in \".bmp\" (in small letters)";
+        return false;
+    }
+    const std::string stem = name.substr(0, name.size() - 4);
+    size_t digits = 0;
+    while (digits < stem.size() && std::isdigit(static_cast<unsigned char>(stem[stem.size() - 1 - digits])))
+        ++digits;
+    if (digits < 3) {
+        err = shownPath(frameFile) + " is not a frame file: its name ends in " + std::to_string(digits) +
+              " digit(s) before .bmp, and frame numbers have 3 to 6";
+        return false;
+    }
+    digits = std::min<size_t>(digits, 6);  // longer numbers keep their leading digits in the path
+    const fs::path folder = fs::absolute(frameFile).parent_path();
+    const std::string prefix = (folder / stem.substr(0, stem.size() - digits)).string();
+    setText(Field::FilmPath, prefix);
+    setText(Field::DigitCount, std::to_string(digits));
+    applyPaths();
+    if (filmProblem.caption.empty()) return true;
+
+    // The first frame is not there: start at the film's lowest frame number.
+    const std::string lead = stem.substr(0, stem.size() - digits);
+    std::optional<int64_t> lowest;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() != lead.size() + digits + 4 || n.compare(0, lead.size(), lead) != 0 ||
+            n.compare(n.size() - 4, 4, ".bmp") != 0)
+            continue;
+        const std::string number = n.substr(lead.size(), digits);
+        if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const int64_t v = std::stoll(number);
+        if (!lowest || v < *lowest) lowest = v;
+    }
+    if (lowest) setText(Field::FirstFrame, std::to_string(*lowest));
+    return true;
+}
+
+WindowSettings WindowModel::windowSettings() const {
+    WindowSettings s;
+    for (int i = 0; i < kFieldCount; ++i) s.texts.emplace_back(static_cast<Field>(i), fields[i].text);
+    s.mode16 = mode16Box.checked;
+    s.previews = previewsBox.checked;
+    s.bright = brightChoice.itemIndex;
+    return s;
+}
+
+bool WindowModel::applySettings(const WindowSettings& s) {
+    if (running()) return false;
+    std::optional<std::string> sound;
+    for (const auto& [f, text] : s.texts) {
+        if (f == Field::SoundFile) sound = text;
+        else field(f).text = text;
+    }
+    if (s.mode16) mode16Box.checked = *s.mode16;
+    if (s.previews) previewsBox.checked = *s.previews;
+    if (s.bright) brightChoice.itemIndex = *s.bright;
+    endlessAgreed_ = false;
+    // As start-up: what earlier previews and runs left in the screens and the
+    // 16-colour coder goes (the first frames of a run are coded against it),
+    // the tables are read again, the full window, then every field parsed in
+    // order.
+    {
+        const auto freshScreens = std::make_unique<ScreenModel>();
+        converter_.screenModel() = *freshScreens;
+        const auto freshCoder = std::make_unique<Col16Coder>();
+        converter_.col16Coder() = *freshCoder;
+    }
+    converter_.loadTables();
+    standardsView = converter_.standardsPicture();
+    ++standardsViewVersion;
+    converter_.settings.window = CellWindow{};
+    parseSettingsFields();
+    parseFrameRangeFields();
+    applyPaths();
+    // Apply names the film's own sound file; the file's one comes after it.
+    if (sound) setText(Field::SoundFile, *sound);
+    return true;
+}
+
+bool WindowModel::fieldInEffect(Field f) const {
+    switch (f) {
+        case Field::Dither: return !mode16Box.checked;
+        case Field::CellBudget: return mode16Box.checked;
+        default: return true;
+    }
 }
 
 }  // namespace zxreel

@@ -6,12 +6,15 @@
 // object; the batch converter and the tests drive it directly.
 #include <QImage>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Controls.h"
+#include "app/SettingsFile.h"
 #include "engine/Converter.h"
 
 namespace zxreel {
@@ -36,7 +39,14 @@ public:
     Button applyButton{"Apply", false};
     Timer timer;
     TextPane reportPane;
+    // The plain summary of the last run (or what Start is doing), shown above
+    // the report pane: summaryLines() of the run, preceded by what stopped it
+    // when something did.
+    TextPane summaryPane;
     Label frameLabel{"0"}, bytesLabel{"0"}, cellsPerFrameLabel{"0"};
+    // Why the first frame cannot be converted ("" when it can): shown in red
+    // beside the film path, naming the file looked for.
+    Label filmProblem;
     // The standards picture with the report's use marks; the version changes
     // whenever it does.
     QImage standardsView;
@@ -45,6 +55,43 @@ public:
     // Where the tables are read from and the streams written to.
     void setWorkDir(std::filesystem::path dir) { converter_.setWorkDir(std::move(dir)); }
     const std::filesystem::path& workDir() const { return converter_.workDir(); }
+
+    // ---- What the window adds around the conversion ----------------------------
+    // Asked before Start does something a user may not mean: replace streams
+    // this window has not written, run a frame step of 0, or run without a
+    // first frame. True goes on. Without a hook every answer is yes (the
+    // batch converter is told on its command line).
+    std::function<bool(const std::string& question)> ask;
+    // Whether a run writes report.txt and summary.txt itself when it stops
+    // (the batch converter writes its own).
+    bool writeRunFiles = true;
+
+    // Another working folder, after start-up and while no run is going on:
+    // its tables (or the bundled ones, with a warning) as start-up reads
+    // them, and a new preview. The folder must exist; otherwise returns false
+    // and says why in `err`.
+    bool chooseWorkDir(const std::filesystem::path& dir, std::string& err);
+    // A film picked by one of its frame files: the film path and the digit
+    // count from the file's name, then Apply (which also names the sound file
+    // beside the frames). When the first frame's file is not there, the first
+    // frame becomes the lowest frame number of the film found in its folder.
+    // On a name that cannot be a frame file, or during a run, returns false
+    // and says why.
+    bool openFilm(const std::filesystem::path& frameFile, std::string& err);
+    // Every field text, both boxes and the bright choice, for a settings file.
+    WindowSettings windowSettings() const;
+    // Takes a settings file's texts and choices as start-up takes the
+    // initial ones: the screens and the 16-colour coder as new, the tables
+    // read again, the texts, one parse of every field from the full window,
+    // then Apply (its preview), then the file's sound file when it names one.
+    // A run from here writes what the batch converter writes for the same
+    // file. Refused (false) while a run is going on.
+    bool applySettings(const WindowSettings& s);
+    // Whether a field, or the bright choice, changes anything in the current mode.
+    bool fieldInEffect(Field f) const;
+    bool brightInEffect() const { return !mode16Box.checked; }
+    // The frame step in force is 0: a run converts the first frame until Stop.
+    bool endlessStep() const { return startedUp_ && frameStep == 0; }
 
     // ---- Events, as the window delivers them ----------------------------------
     // Sets a field's text and raises its change event.
@@ -105,6 +152,9 @@ public:
 
 private:
     void onFieldChanged(Field f);
+    bool confirmStart();
+    void checkFilm();
+    void finishRun();
     void openSound();
     void startRun();
     void stopRun();
@@ -115,6 +165,12 @@ private:
     void showStatus();
 
     Converter converter_;
+    // The working folder whose streams Start may replace without asking:
+    // the user said yes, or the streams are this window's own.
+    std::filesystem::path replaceAgreed_;
+    bool endlessAgreed_ = false;  // until the frame step changes
+    bool startedUp_ = false;
+    std::chrono::steady_clock::time_point runStarted_;
     // The last line said about the sound file (not found, converted, cut
     // short, ...) and the report pane's generation then: the notice is given
     // once per name and finding, and the line is repeated in the pane only

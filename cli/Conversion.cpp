@@ -77,14 +77,27 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     if (!presetVideo(opt, *form, err)) return 1;
     if (opt.mode16) form->mode16Box.checked = *opt.mode16;
     if (opt.bright) form->brightChoice.itemIndex = *opt.bright;
+    if (opt.previewBox) form->previewsBox.checked = *opt.previewBox;
+    form->writeRunFiles = false;  // the report and the summary are written below
 
     size_t printed = 0;
     form->startUp();
     printNotices(*form, printed, err);
-    // The start-up preview already met what would stop the run (an
-    // unwritable folder, a broken first frame): say it once and stop.
+    // The start-up preview already met what would stop the run (a broken
+    // first frame): say it once and stop.
     if (form->failed()) return 1;
-    if (opt.wav) form->setText(Field::SoundFile, absolutePath(*opt.wav));
+    // Start-up's Apply names the film's own sound file; a sound file given
+    // (--wav, or edWAV by --set or --settings) comes after it, as in the window.
+    std::optional<std::string> wav = opt.wav;
+    for (const auto& [name, value] : opt.sets)
+        if (!opt.wav && name == fieldInfo(Field::SoundFile).name) wav = value;
+    if (wav) form->setText(Field::SoundFile, absolutePath(*wav));
+    // Without its first frame the run would convert nothing and leave empty
+    // streams: stop before the streams are touched.
+    if (!form->filmProblem.caption.empty()) {
+        err << "zxreel-convert: error: " << form->filmProblem.caption << "; nothing converted\n";
+        return 1;
+    }
 
     if (form->frameStep == 0 && !opt.endless) {
         err << "zxreel-convert: error: frame step 0 would convert frame " << form->firstFrame
@@ -133,6 +146,11 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         writeReportFiles(dir, form->reportPane.lines, attrMode ? &form->standardsView : nullptr, reportErr);
     if (!reportWritten) err << "zxreel-convert: error: " << reportErr << "\n";
     if (form->failed() || !reportWritten) return 1;
+    if (counters.idealFrames == 0) {
+        err << "zxreel-convert: error: no frame converted"
+            << (form->filmProblem.caption.empty() ? "" : ": " + form->filmProblem.caption) << "\n";
+        return 1;
+    }
 
     // Summary of the run.
     RunSummary summary = conv.summary(!attrMode);

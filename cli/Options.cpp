@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/Controls.h"
+#include "app/SettingsFile.h"
 
 #ifndef ZXREEL_SAMPLE_FILM
 #define ZXREEL_SAMPLE_FILM "sample/film/frame"
@@ -122,6 +123,16 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
                 return ParseResult::Error;
             }
             opt.sets.emplace_back(name, v.substr(eq + 1));
+        } else if (a == "--settings") {
+            // A settings file saved from the window: its texts and choices, in
+            // the place of the option among the others.
+            if (!takeValue(argc, argv, i, v, err)) return ParseResult::Error;
+            WindowSettings s;
+            if (!readSettingsFile(v, s, err)) return ParseResult::Error;
+            for (const auto& [field, text] : s.texts) opt.sets.emplace_back(fieldInfo(field).name, text);
+            if (s.mode16) opt.mode16 = s.mode16;
+            if (s.bright) opt.bright = s.bright;
+            if (s.previews) opt.previewBox = s.previews;
         } else if (a == "--endless") {
             opt.endless = true;
         } else if (a == "--quiet" || a == "-q") {
@@ -169,6 +180,9 @@ std::string convertHelpText() {
          "  --bright off|on|auto|bw   bright setting of attribute mode (Bright group)\n"
          "  --window L,R,T,B    conversion window in cells: xmin,xmax,ymin,ymax\n"
          "  --set CONTROL=TEXT  set any edit field by its control name (repeatable)\n"
+         "  --settings FILE     every field text and choice of a settings file saved from\n"
+         "                      the window (File > Save settings); options after it\n"
+         "                      override it. Relative paths in it are taken from its folder\n"
          "  --endless           allow a frame step of 0 (converts one frame until stopped)\n"
          "  --fit-fps           16-colour mode: first find the largest cell budget (edMaxChrs)\n"
          "                      whose streams play no longer than the film plus one frame\n"

@@ -19,6 +19,7 @@ struct ConvertOptions {
     std::vector<std::pair<std::string, std::string>> sets;  // control name, text (in order)
     std::optional<bool> mode16;
     std::optional<int> bright;
+    std::optional<bool> previewBox;  // the window's previews box, from a settings file
     bool endless = false;  // allow a frame step of 0
     bool quiet = false;
     bool progress = true;

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 bool namesVideoFile(const std::string& filmPath) {
     if (filmPath.empty()) return false;
+    const std::string ext = fs::path(filmPath).extension().string();
+    if (ext.size() == 4 && (ext[1] | 0x20) == 'b' && (ext[2] | 0x20) == 'm' && (ext[3] | 0x20) == 'p') return false;
     std::error_code ec;
     const fs::file_status st = fs::status(filmPath, ec);
     return !ec && fs::exists(st) && !fs::is_directory(st);

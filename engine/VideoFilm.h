@@ -2,8 +2,11 @@
 // A film held in a video file rather than in numbered BMP files.
 //
 // The film path decides which: when it names a file (anything there but a
-// folder), that file is the film, read through video/VideoInput.h; otherwise
-// it is the start of the frame file names, as it always was. Film frame n of
+// folder) whose name does not end in ".bmp", that file is the film, read
+// through video/VideoInput.h; otherwise it is the start of the frame file
+// names, as it always was. (A ".bmp" file is one frame: given as the film
+// path, it is the mistake of naming a frame file instead of the film's
+// prefix, which the window and the batch converter point out.) Film frame n of
 // a video is the video frame shown at the instant n / film rate, and the
 // frame range fields count those frames (docs/video.md).
 //
@@ -21,8 +24,8 @@
 
 namespace zxreel {
 
-// Whether the film path names a video file: something that exists and is
-// not a folder.
+// Whether the film path names a video file: something that exists, is not a
+// folder and is not named like a frame file (".bmp", in any case).
 bool namesVideoFile(const std::string& filmPath);
 
 // Why `path` cannot be a video film ("video file X not found", "video file

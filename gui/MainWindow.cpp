@@ -1,30 +1,48 @@
 #include "gui/MainWindow.h"
 
-#include <QCloseEvent>
-
+#include <QAction>
+#include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/Controls.h"
+#include "app/FieldHelp.h"
+#include "app/SettingsFile.h"
+#include "gui/ElidedLabel.h"
+#include "gui/PictureView.h"
+#include "gui/PlayView.h"
+#include "image/Paths.h"
 #include "image/Picture.h"
 
 namespace zxreel::gui {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,52 +55,96 @@ constexpr int kWindowFieldWidth = 36;
 constexpr int kMaxChrsFieldWidth = 44;
 constexpr int kDigitsFieldWidth = 30;
 
-constexpr int kReportPaneWidth = 170;  // with the standards picture beside it, as wide as a preview
+constexpr const char* kSettingsFilter = "Settings files (*.txt);;All files (*)";
+constexpr const char* kSettingsFileName = "zxreel-settings.txt";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* makeImageView(const char* name, int width, int height) {
-    auto* view = new QLabel;
-    view->setObjectName(name);
-    view->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    view->setLineWidth(1);
-    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    view->setFixedSize(width + 2, height + 2);
-    return view;
-}
-
-QPixmap pixmapOf(const Picture& p) {
-    // The picture's bytes are blue, green, red per pixel, rows top to bottom.
-    const QImage view(p.px.data(), kScreenWidth, kScreenHeight, kRowBytes, QImage::Format_BGR888);
-    return QPixmap::fromImage(view);  // a copy: the model goes on changing its picture
-}
+std::string ss(const QString& s) { return s.toStdString(); }
 
 QLabel* makeStatusLabel(const char* name) {
     auto* label = new QLabel;
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    // A long count is cut at the window's edge rather than widening the fixed window.
+    // A long count is cut at the column's edge rather than widening it.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
-}  // namespace
-
-MainWindow::MainWindow(std::unique_ptr<WindowModel> form, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      form_(form ? std::move(form) : std::make_unique<WindowModel>()) {
-    setObjectName("WindowModel");
-    setWindowTitle(kWindowCaption);
-    buildWidgets();
-    buildLayout();
-    sync();
+QPlainTextEdit* makePane(const char* name) {
+    auto* pane = new QPlainTextEdit;
+    pane->setObjectName(name);
+    pane->setReadOnly(true);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    return pane;
 }
 
-MainWindow::~MainWindow() = default;
+// Mirrors a model pane into a text pane, line by line; new lines scroll into
+// view (or, for a pane that shows one text at a time, its first line stays in view).
+void mirrorPane(const TextPane& m, QPlainTextEdit* view, uint64_t& shownGeneration, size_t& shownLines,
+                bool fromTop = false) {
+    if (m.generation != shownGeneration || m.lines.size() < shownLines) {
+        view->clear();
+        shownLines = 0;
+        shownGeneration = m.generation;
+    }
+    if (shownLines == m.lines.size()) return;
+    for (; shownLines < m.lines.size(); ++shownLines) view->appendPlainText(qs(m.lines[shownLines]));
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(fromTop ? bar->minimum() : bar->maximum());
+}
+
+// The folder a path field points into, for a chooser to start in.
+QString folderOf(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::path(path).parent_path();
+    while (!p.empty() && !fs::is_directory(p, ec) && p != p.parent_path()) p = p.parent_path();
+    return p.empty() || !fs::is_directory(p, ec) ? QString() : qs(p.string());
+}
+
+}  // namespace
+
+Dialogs Dialogs::standard() {
+    Dialogs d;
+    d.openFile = [](QWidget* parent, const QString& title, const QString& start, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, title, start, filter);
+    };
+    d.saveFile = [](QWidget* parent, const QString& title, const QString& start, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, start, filter);
+    };
+    d.chooseFolder = [](QWidget* parent, const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, title, start);
+    };
+    d.ask = [](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, "zxreel", question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    d.tell = [](QWidget* parent, const QString& message) { QMessageBox::warning(parent, "zxreel", message); };
+    return d;
+}
+
+MainWindow::MainWindow(std::unique_ptr<WindowModel> form, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      form_(form ? std::move(form) : std::make_unique<WindowModel>()),
+      dialogs_(Dialogs::standard()) {
+    setObjectName("WindowModel");
+    setWindowTitle(kWindowCaption);
+    form_->ask = [this](const std::string& question) { return dialogs_.ask(this, qs(question)); };
+    buildWidgets();
+    buildMenus();
+    buildLayout();
+    sync();
+    fitToScreen();
+}
+
+MainWindow::~MainWindow() {
+    // The model outlives the widgets' signals; its hook must not call back into a window being torn down.
+    form_->ask = nullptr;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (form_->running()) handle([&] { form_->startOrStop(); });
+    playView_->stop();
     QWidget::closeEvent(event);
 }
 
@@ -100,7 +162,7 @@ QLineEdit* MainWindow::makeEdit(Field e, int width) {
     if (width > 0) le->setFixedWidth(width);
     edits_[static_cast<int>(e)] = le;
     connect(le, &QLineEdit::textChanged, this,
-            [this, e](const QString& t) { handle([&] { form_->setText(e, t.toStdString()); }); });
+            [this, e](const QString& t) { handle([&] { form_->setText(e, ss(t)); }); });
     if (info.event == FieldEvent::Path)
         connect(le, &QLineEdit::returnPressed, this, [this, e] { handle([&] { form_->keyDown(e, 13); }); });
     return le;
@@ -110,39 +172,41 @@ QLabel* MainWindow::makeCaption(Field e, Qt::Alignment align) {
     auto* label = new QLabel(fieldInfo(e).caption);
     label->setBuddy(edit(e));
     label->setAlignment(align);
+    label->setToolTip(fieldHelp(e));
+    captions_[static_cast<int>(e)] = label;
     return label;
 }
 
 void MainWindow::buildWidgets() {
-    for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen, Field::OffsetBlue, Field::Dither})
+    for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen,
+                    Field::OffsetBlue, Field::Dither})
         makeEdit(e, kColourFieldWidth);
     for (Field e : {Field::StandardLevel, Field::StandardErrorLevel, Field::BadErrorLevel, Field::GoodErrorLevel})
         makeEdit(e, kLevelFieldWidth);
     for (Field e : {Field::BadDelay, Field::GoodDelay, Field::PixelsDelay}) makeEdit(e, kDelayFieldWidth);
-    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate}) makeEdit(e, kFrameFieldWidth);
-    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom}) makeEdit(e, kWindowFieldWidth);
+    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate})
+        makeEdit(e, kFrameFieldWidth);
+    for (Field e : {Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom})
+        makeEdit(e, kWindowFieldWidth);
     makeEdit(Field::CellBudget, kMaxChrsFieldWidth);
     makeEdit(Field::DigitCount, kDigitsFieldWidth);
     makeEdit(Field::FilmPath, 0);
     makeEdit(Field::SoundFile, 0);
     normalEditPalette_ = edit(Field::Saturation)->palette();
 
-    // The fields without a caption say what they are when the mouse rests on them.
-    edit(Field::CellBudget)->setToolTip("cells per frame (16-colour mode)");
-    edit(Field::DigitCount)->setToolTip("digits in the frame numbers of the file names (3 to 6)");
-    for (int i = 0; i < kFieldCount; ++i) baseToolTips_[i] = edits_[i]->toolTip();
-
     mode16Box_ = new QCheckBox(form_->mode16Box.caption);
     mode16Box_->setObjectName("mode16Box");
+    mode16Box_->setToolTip(kMode16Help);
     connect(mode16Box_, &QCheckBox::clicked, this, [this](bool on) { handle([&] { form_->mode16Clicked(on); }); });
 
     previewsBox_ = new QCheckBox(form_->previewsBox.caption);
     previewsBox_->setObjectName("previewsBox");
-    previewsBox_->setToolTip("previews: show each converted frame and the byte counts");
+    previewsBox_->setToolTip(kPreviewsHelp);
     connect(previewsBox_, &QCheckBox::clicked, this, [this](bool on) { handle([&] { form_->previewsClicked(on); }); });
 
     brightBox_ = new QGroupBox(kBrightCaption);
     brightBox_->setObjectName("brightChoice");
+    brightBox_->setToolTip(kBrightHelp);
     brightButtons_ = new QButtonGroup(this);
     auto* brightLayout = new QVBoxLayout(brightBox_);
     brightLayout->setContentsMargins(8, 4, 8, 6);
@@ -150,6 +214,7 @@ void MainWindow::buildWidgets() {
     for (size_t i = 0; i < form_->brightChoice.items.size(); ++i) {
         auto* rb = new QRadioButton(qs(form_->brightChoice.items[i]));
         rb->setObjectName(QString("brightChoice%1").arg(i));
+        rb->setToolTip(kBrightHelp);
         brightButtons_->addButton(rb, static_cast<int>(i));
         brightLayout->addWidget(rb);
     }
@@ -160,37 +225,130 @@ void MainWindow::buildWidgets() {
     startButton_->setObjectName("startButton");
     stopButton_ = new QPushButton(form_->stopButton.caption);
     stopButton_->setObjectName("stopButton");
+    stopButton_->setToolTip("Stops the run (Escape does the same): the streams are finished, the report and the "
+                            "summary written.");
     applyButton_ = new QPushButton(form_->applyButton.caption);
     applyButton_->setObjectName("applyButton");
-    for (QPushButton* b : {startButton_, stopButton_, applyButton_}) b->setAutoDefault(false);
+    applyButton_->setToolTip("Takes the film path (and sets the sound file to it + \".wav\"), with a new preview.");
+    openFilmButton_ = new QPushButton("Open film...");
+    openFilmButton_->setObjectName("openFilmButton");
+    openFilmButton_->setToolTip("Pick any frame file of a film: the film path, the digit count and the sound file "
+                                "follow from its name.");
+    workDirButton_ = new QPushButton("Choose...");
+    workDirButton_->setObjectName("workDirButton");
+    workDirButton_->setToolTip("Choose the working folder: its tables are read, the streams, the report and the "
+                               "summary are written there.");
+    // Return presses the button that has the focus.
+    for (QPushButton* b : {startButton_, stopButton_, applyButton_, openFilmButton_, workDirButton_})
+        b->setAutoDefault(true);
     // Start and Stop are one handler: it starts when no run is going on and stops otherwise.
     connect(startButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->startOrStop(); }); });
     connect(stopButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->startOrStop(); }); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->applyPaths(); }); });
+    connect(openFilmButton_, &QPushButton::clicked, this, [this] { openFilm(); });
+    connect(workDirButton_, &QPushButton::clicked, this, [this] { chooseWorkDir(); });
 
     frameLabel_ = makeStatusLabel("frameLabel");
     bytesLabel_ = makeStatusLabel("bytesLabel");
     cellsPerFrameLabel_ = makeStatusLabel("cellsPerFrameLabel");
+    filmProblemLabel_ = new QLabel;
+    filmProblemLabel_->setObjectName("filmProblemLabel");
+    filmProblemLabel_->setTextFormat(Qt::PlainText);
+    filmProblemLabel_->setWordWrap(true);
+    filmProblemLabel_->setStyleSheet(QString("color: %1").arg(kRejectedTextColour.name()));
+    filmProblemLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    filmProblemLabel_->hide();
+    workDirLabel_ = new ElidedLabel;
+    workDirLabel_->setObjectName("workDirLabel");
+    workDirLabel_->setTextFormat(Qt::PlainText);
+    workDirLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    sourceView_ = makeImageView("sourcePreview", kScreenWidth, kScreenHeight);
-    sourceView_->setToolTip("source frame");
-    screenView_ = makeImageView("screenPreview", kScreenWidth, kScreenHeight);
-    screenView_->setToolTip("the player's screen");
-    standardsView_ = makeImageView("standardsView", 80, 80);
-    standardsView_->setToolTip("standard characters");
+    sourceView_ = new PictureView("sourcePreview");
+    sourceView_->setToolTip("the source frame, with the conversion window outlined");
+    screenView_ = new PictureView("screenPreview");
+    screenView_->setToolTip("the player's screen after the frame, with the conversion window outlined");
+    standardsView_ = new QLabel;
+    standardsView_->setObjectName("standardsView");
+    standardsView_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    standardsView_->setLineWidth(1);
+    standardsView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    standardsView_->setFixedSize(80 + 2, 80 + 2);
+    standardsView_->setToolTip("the 256 standard characters; after an attribute-mode run, marked by their use");
 
-    reportPane_ = new QPlainTextEdit;
-    reportPane_->setObjectName("reportPane");
-    reportPane_->setReadOnly(true);
+    playView_ = new PlayView;
+    connect(playView_, &PlayView::playingChanged, this, [this](bool) {
+        if (!syncing_) sync();
+    });
+    rightTabs_ = new QTabWidget;
+    rightTabs_->setObjectName("rightTabs");
+    {
+        auto* page = new QWidget;
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(screenView_, 0, Qt::AlignLeft | Qt::AlignTop);
+        l->addStretch(1);
+        rightTabs_->addTab(page, "Screen");
+    }
+    rightTabs_->addTab(playView_, "Play");
+    rightTabs_->setTabToolTip(0, "the player's screen after the frame just converted");
+    rightTabs_->setTabToolTip(1, "the last run's film as the player plays it, with its sound");
+
+    summaryPane_ = makePane("summaryPane");
+    summaryPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    summaryPane_->setFixedHeight(summaryPane_->fontMetrics().lineSpacing() * 6 + 10);
+    summaryPane_->setToolTip("what the last run did and the files it wrote (also in summary.txt)");
+    summaryPane_->setPlaceholderText("The summary of a run appears here when it stops.");
+
+    reportPane_ = makePane("reportPane");
     reportPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reportPane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    reportPane_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    reportPane_->setFixedWidth(kReportPaneWidth);
+    reportPane_->setMinimumHeight(reportPane_->fontMetrics().lineSpacing() * 4 + 10);
+    reportPane_->setToolTip("the run report (also in report.txt)");
 
     timer_ = new QTimer(this);
     timer_->setObjectName("timer");
     timer_->setInterval(form_->timer.interval);
     connect(timer_, &QTimer::timeout, this, [this] { handle([&] { form_->tick(); }); });
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName("escapeShortcut");
+    connect(escape, &QShortcut::activated, this, [this] { this->escape(); });
+}
+
+void MainWindow::buildMenus() {
+    auto add = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        if (!keys.isEmpty()) a->setShortcut(keys);
+        addAction(a);  // its shortcut works wherever the focus is in the window
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName("menuBar");
+    QMenu* file = bar->addMenu("&File");
+    openFilmAction_ = add(file, "openFilmAction", "Open &film...", QKeySequence(), [this] { openFilm(); });
+    workDirAction_ = add(file, "workDirAction", "&Working folder...", QKeySequence(), [this] { chooseWorkDir(); });
+    file->addSeparator();
+    loadAction_ = add(file, "loadSettingsAction", "&Load settings...", QKeySequence(Qt::CTRL | Qt::Key_O),
+                      [this] { loadSettings(); });
+    saveAction_ = add(file, "saveSettingsAction", "&Save settings...", QKeySequence(Qt::CTRL | Qt::Key_S),
+                      [this] { saveSettings(); });
+    file->addSeparator();
+    add(file, "closeAction", "&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+    QMenu* view = bar->addMenu("&View");
+    auto* scales = new QActionGroup(this);
+    for (int s = 1; s <= 3; ++s) {
+        QAction* a = add(view, "", QString("Previews %1x").arg(s), QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(Qt::Key_0 + s))),
+                         [this, s] { setScale(s); });
+        a->setObjectName(QString("scale%1Action").arg(s));
+        a->setCheckable(true);
+        a->setChecked(s == scale_);
+        scales->addAction(a);
+        scaleActions_[static_cast<size_t>(s - 1)] = a;
+    }
+    view->addSeparator();
+    playAction_ = add(view, "playAction", "&Play the last run", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { play(); });
 }
 
 void MainWindow::buildLayout() {
@@ -200,7 +358,8 @@ void MainWindow::buildLayout() {
     colours->setVerticalSpacing(4);
     {
         int row = 0;
-        for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen, Field::OffsetBlue, Field::Dither}) {
+        for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen,
+                        Field::OffsetBlue, Field::Dither}) {
             colours->addWidget(makeCaption(e), row, 0);
             colours->addWidget(edit(e), row, 1);
             ++row;
@@ -264,10 +423,12 @@ void MainWindow::buildLayout() {
         refresh->addWidget(edit(Field::GoodDelay), 3, 4);
         auto* pixels = new QLabel(kRefreshPixelsCaption);
         pixels->setAlignment(right);
+        pixels->setToolTip(fieldHelp(Field::PixelsDelay));
         refresh->addWidget(pixels, 4, 0);
         refresh->addWidget(makeCaption(Field::PixelsDelay, right), 4, 3);
         refresh->addWidget(edit(Field::PixelsDelay), 4, 4);
         refresh->setColumnMinimumWidth(2, 4);
+        refresh->setColumnStretch(5, 1);
     }
 
     auto* left = new QVBoxLayout;
@@ -298,13 +459,20 @@ void MainWindow::buildLayout() {
     window->setColumnMinimumWidth(2, 8);
     window->setColumnStretch(5, 1);
 
-    // Paths, status lines and the run buttons.
+    // Paths, the film check, status lines and the run buttons.
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
     right->addLayout(window);
     right->addSpacing(8);
     right->addWidget(makeCaption(Field::FilmPath));
-    right->addWidget(edit(Field::FilmPath));
+    {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(edit(Field::FilmPath), 1);
+        row->addWidget(openFilmButton_);
+        right->addLayout(row);
+    }
+    right->addWidget(filmProblemLabel_);
     right->addSpacing(4);
     right->addWidget(makeCaption(Field::SoundFile));
     {
@@ -320,38 +488,68 @@ void MainWindow::buildLayout() {
     right->addWidget(cellsPerFrameLabel_);
     right->addStretch(1);
     {
+        // The folder Start writes into, beside Start.
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addStretch(1);
+        row->addWidget(workDirLabel_, 1);
+        row->addWidget(workDirButton_);
+        row->addSpacing(12);
         row->addWidget(startButton_);
         row->addWidget(stopButton_);
         right->addLayout(row);
     }
 
-    auto* grid = new QGridLayout(this);
+    auto* summaryBox = new QGroupBox("Summary of the last run");
+    summaryBox->setObjectName("summaryBox");
+    {
+        auto* l = new QVBoxLayout(summaryBox);
+        l->setContentsMargins(6, 4, 6, 6);
+        l->addWidget(summaryPane_);
+    }
+
+    // Everything below the menus scrolls when the window is smaller than it
+    // (a small screen, previews at 3x): the panes keep their height.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setMenuBar(findChild<QMenuBar*>("menuBar"));
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName("scrollArea");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    content_ = new QWidget;
+    content_->setObjectName("content");
+    outer->addWidget(scroll_);
+
+    auto* grid = new QGridLayout(content_);
     grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(6);
+    grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
-    grid->addWidget(sourceView_, 0, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
-    grid->addLayout(middle, 0, 2);
-    grid->addWidget(screenView_, 0, 3, Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(reportPane_, 1, 0);
-    grid->addLayout(left, 1, 1, 1, 2);
-    grid->addLayout(right, 1, 3);
-    grid->setSizeConstraint(QLayout::SetFixedSize);  // a fixed window, as small as its contents allow
+    grid->addWidget(sourceView_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addLayout(middle, 0, 1);
+    grid->addWidget(rightTabs_, 0, 2, Qt::AlignLeft | Qt::AlignTop);
+    grid->addLayout(left, 1, 0);
+    grid->addLayout(right, 1, 1, 1, 2);
+    grid->addWidget(summaryBox, 2, 0, 1, 4);
+    grid->addWidget(reportPane_, 3, 0, 1, 4);
+    grid->setColumnStretch(3, 1);  // extra width stays right of the previews
+    grid->setRowStretch(3, 1);     // extra height goes to the report pane
+    scroll_->setWidget(content_);
 
     // Tab goes down each column in the order the eye reads the window.
     QList<QWidget*> order;
-    for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen, Field::OffsetBlue, Field::Dither})
+    for (Field e : {Field::Saturation, Field::Brightness, Field::Contrast, Field::OffsetRed, Field::OffsetGreen,
+                    Field::OffsetBlue, Field::Dither})
         order << edit(e);
     for (QAbstractButton* b : brightButtons_->buttons()) order << b;
     order << mode16Box_ << edit(Field::CellBudget) << edit(Field::DigitCount) << previewsBox_;
-    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate, Field::StandardLevel, Field::StandardErrorLevel,
-                   Field::BadErrorLevel, Field::BadDelay, Field::GoodErrorLevel, Field::GoodDelay,
-                   Field::PixelsDelay, Field::WindowLeft, Field::WindowRight, Field::WindowTop, Field::WindowBottom, Field::FilmPath,
-                   Field::SoundFile})
+    for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate, Field::StandardLevel,
+                    Field::StandardErrorLevel, Field::BadErrorLevel, Field::BadDelay, Field::GoodErrorLevel,
+                    Field::GoodDelay, Field::PixelsDelay, Field::WindowLeft, Field::WindowRight, Field::WindowTop,
+                    Field::WindowBottom, Field::FilmPath})
         order << edit(e);
-    order << applyButton_ << startButton_ << stopButton_ << reportPane_;
+    order << openFilmButton_ << edit(Field::SoundFile) << applyButton_ << workDirButton_ << startButton_
+          << stopButton_ << summaryPane_ << reportPane_;
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -359,6 +557,104 @@ void MainWindow::startUp() {
     form_->startUp();
     sync();
 }
+
+// ---- Commands -------------------------------------------------------------------
+
+void MainWindow::escape() {
+    if (form_->running()) handle([&] { form_->startOrStop(); });
+    else playView_->stop();
+}
+
+void MainWindow::openFilm() {
+    if (form_->running()) return;
+    const QString file = dialogs_.openFile(this, "Open film: pick any of its frame files",
+                                           folderOf(form_->settings().filmPath), "Frame files (*.bmp);;All files (*)");
+    if (file.isEmpty()) return;
+    std::string err;
+    bool ok = true;
+    handle([&] { ok = form_->openFilm(ss(file), err); });
+    if (!ok) dialogs_.tell(this, qs(err));
+}
+
+void MainWindow::chooseWorkDir() {
+    if (form_->running()) return;
+    const QString dir = dialogs_.chooseFolder(this, "Working folder: tables, streams, report", qs(shownPath(form_->workDir())));
+    if (dir.isEmpty()) return;
+    std::string err;
+    bool ok = true;
+    playView_->stop();
+    handle([&] { ok = form_->chooseWorkDir(ss(dir), err); });
+    if (!ok) dialogs_.tell(this, qs(err));
+}
+
+void MainWindow::loadSettings() {
+    if (form_->running()) return;
+    const QString file = dialogs_.openFile(this, "Load settings", qs(shownPath(form_->workDir())), kSettingsFilter);
+    if (file.isEmpty()) return;
+    WindowSettings s;
+    std::string err;
+    if (!readSettingsFile(ss(file), s, err)) {
+        dialogs_.tell(this, qs(err));
+        return;
+    }
+    handle([&] { form_->applySettings(s); });
+}
+
+void MainWindow::saveSettings() {
+    const QString file = dialogs_.saveFile(this, "Save settings",
+                                           qs((fs::path(shownPath(form_->workDir())) / kSettingsFileName).string()),
+                                           kSettingsFilter);
+    if (file.isEmpty()) return;
+    std::string err;
+    if (!writeSettingsFile(ss(file), form_->windowSettings(), err)) dialogs_.tell(this, qs(err));
+}
+
+void MainWindow::setScale(int scale) {
+    scale_ = std::clamp(scale, 1, 3);
+    sourceView_->setScale(scale_);
+    screenView_->setScale(scale_);
+    playView_->setScale(scale_);
+    // The tab pages' layouts take the new sizes at once, and the tab widget
+    // passes them on: left to the posted layout requests, it keeps its old
+    // size hint and the window its old minimum.
+    for (int i = 0; i < rightTabs_->count(); ++i)
+        if (QLayout* l = rightTabs_->widget(i)->layout()) l->activate();
+    rightTabs_->updateGeometry();
+    content_->layout()->activate();
+    for (size_t i = 0; i < scaleActions_.size(); ++i) scaleActions_[i]->setChecked(static_cast<int>(i) + 1 == scale_);
+    fitToScreen();
+}
+
+QSize MainWindow::sizeHint() const {
+    // All of the contents without scroll bars, and the menus.
+    const QMenuBar* bar = findChild<QMenuBar*>("menuBar");
+    return content_->sizeHint() + QSize(0, bar ? bar->sizeHint().height() : 0);
+}
+
+void MainWindow::fitToScreen() {
+    if (isMaximized() || isFullScreen()) return;
+    const QSize all = sizeHint();
+    QSize wanted = all;
+    if (const QScreen* s = screen()) {
+        // The frame the window manager adds is not known before the window is shown: leave room for one.
+        const QSize room = s->availableGeometry().size() - QSize(16, 48);
+        // Too tall for the screen: the contents scroll up and down, and the
+        // scroll bar takes its width beside them rather than making them scroll sideways.
+        if (all.height() > room.height()) wanted.rwidth() += scroll_->verticalScrollBar()->sizeHint().width();
+        wanted = wanted.boundedTo(room);
+    }
+    resize(wanted);
+}
+
+void MainWindow::play() {
+    if (form_->running()) return;
+    rightTabs_->setCurrentWidget(playView_);
+    playView_->setFolder(form_->workDir());
+    playView_->play();
+    sync();
+}
+
+// ---- Showing the model --------------------------------------------------------------
 
 void MainWindow::sync() {
     syncing_ = true;
@@ -375,6 +671,7 @@ void MainWindow::sync() {
         checked->setChecked(false);
         brightButtons_->setExclusive(true);
     }
+    brightBox_->setEnabled(f.brightInEffect());
 
     startButton_->setEnabled(f.startButton.enabled);
     stopButton_->setEnabled(f.stopButton.enabled);
@@ -389,7 +686,8 @@ void MainWindow::sync() {
     setLabel(cellsPerFrameLabel_, f.cellsPerFrameLabel.caption);
 
     syncPictures();
-    syncReportPane();
+    syncPanes();
+    syncAround();
 
     timer_->setInterval(f.timer.interval);
     if (f.timer.enabled && !timer_->isActive()) timer_->start();
@@ -400,8 +698,10 @@ void MainWindow::sync() {
 }
 
 void MainWindow::syncEdits() {
+    const WindowModel& f = *form_;
     for (int i = 0; i < kFieldCount; ++i) {
-        const FieldText& field = form_->fields[i];
+        const Field e = static_cast<Field>(i);
+        const FieldText& field = f.fields[i];
         QLineEdit* le = edits_[i];
         const QString text = qs(field.text);
         if (le->text() != text) {
@@ -411,28 +711,37 @@ void MainWindow::syncEdits() {
             le->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
         }
         QPalette pal = normalEditPalette_;
-        QString tip = baseToolTips_[i];
-        if (field.rejected) {
-            pal.setColor(QPalette::Text, kRejectedTextColour);
-            tip += QString(tip.isEmpty() ? "" : "\n") + "not a valid value: the last valid one stays in force";
-        }
+        QString tip = fieldHelp(e);
+        const bool endless = e == Field::FrameStep && f.endlessStep();
+        if (field.rejected) tip += "\nNot a valid value: the last valid one stays in force.";
+        if (endless)
+            tip += QString("\nThe step is 0: a run converts frame %1 again and again until Stop (Start asks first).")
+                       .arg(f.firstFrame);
+        if (e == Field::FilmPath && !f.filmProblem.caption.empty()) tip += "\n" + qs(f.filmProblem.caption);
+        if (field.rejected || endless) pal.setColor(QPalette::Text, kRejectedTextColour);
         if (le->palette() != pal) le->setPalette(pal);
         if (le->toolTip() != tip) le->setToolTip(tip);
+        const bool inEffect = f.fieldInEffect(e);
+        if (le->isEnabled() != inEffect) le->setEnabled(inEffect);
+        if (QLabel* caption = captions_[i]; caption && caption->isEnabled() != inEffect) caption->setEnabled(inEffect);
     }
 }
 
 void MainWindow::syncPictures() {
     const WindowModel& f = *form_;
-    if (f.converter().sourcePreview().version != shownSource_) {
-        sourceView_->setPixmap(pixmapOf(f.converter().sourcePreview().picture));
-        shownSource_ = f.converter().sourcePreview().version;
+    const Converter& c = f.converter();
+    if (c.sourcePreview().version != shownSource_) {
+        sourceView_->showPicture(c.sourcePreview().picture);
+        shownSource_ = c.sourcePreview().version;
     }
-    if (f.converter().screenPreview().version != shownScreen_ || f.converter().screenPreview().present != shownScreenPresent_) {
-        if (f.converter().screenPreview().present) screenView_->setPixmap(pixmapOf(f.converter().screenPreview().picture));
+    if (c.screenPreview().version != shownScreen_ || c.screenPreview().present != shownScreenPresent_) {
+        if (c.screenPreview().present) screenView_->showPicture(c.screenPreview().picture);
         else screenView_->clear();
-        shownScreen_ = f.converter().screenPreview().version;
-        shownScreenPresent_ = f.converter().screenPreview().present;
+        shownScreen_ = c.screenPreview().version;
+        shownScreenPresent_ = c.screenPreview().present;
     }
+    sourceView_->setOutline(f.settings().window);
+    screenView_->setOutline(f.settings().window);
     if (f.standardsViewVersion != shownStandards_) {
         if (f.standardsView.isNull()) standardsView_->clear();
         else standardsView_->setPixmap(QPixmap::fromImage(f.standardsView));  // top-left part, unscaled
@@ -440,15 +749,32 @@ void MainWindow::syncPictures() {
     }
 }
 
-void MainWindow::syncReportPane() {
-    const TextPane& m = form_->reportPane;
-    if (m.generation != shownPaneGeneration_ || m.lines.size() < shownPaneLines_) {
-        reportPane_->clear();
-        shownPaneLines_ = 0;
-        shownPaneGeneration_ = m.generation;
+void MainWindow::syncPanes() {
+    mirrorPane(form_->reportPane, reportPane_, shownPaneGeneration_, shownPaneLines_);
+    mirrorPane(form_->summaryPane, summaryPane_, shownSummaryGeneration_, shownSummaryLines_, true);
+}
+
+void MainWindow::syncAround() {
+    const WindowModel& f = *form_;
+    const bool running = f.running();
+    const QString problem = qs(f.filmProblem.caption);
+    if (filmProblemLabel_->text() != problem) filmProblemLabel_->setText(problem);
+    filmProblemLabel_->setVisible(!problem.isEmpty());
+
+    const QString folder = qs(shownPath(f.workDir()));
+    const QString folderLine = "Folder: " + folder;
+    if (workDirLabel_->text() != folderLine) {
+        workDirLabel_->setText(folderLine);
+        workDirLabel_->setToolTip("tables are read from " + folder +
+                                  "; Start writes bytes, attrs, stands, the report and the summary there");
+        startButton_->setToolTip("Converts the frame range into the streams bytes, attrs and stands in " + folder +
+                                 " (asking first before it replaces streams it did not write).");
     }
-    for (; shownPaneLines_ < m.lines.size(); ++shownPaneLines_)
-        reportPane_->appendPlainText(qs(m.lines[shownPaneLines_]));
+    for (QAction* a : {openFilmAction_, workDirAction_, loadAction_, playAction_}) a->setEnabled(!running);
+    for (QPushButton* b : {openFilmButton_, workDirButton_}) b->setEnabled(!running);
+    if (running) playView_->stop();
+    playView_->setEnabled(!running);
+    playView_->setFolder(f.workDir());
 }
 
 void MainWindow::reportNotices() {

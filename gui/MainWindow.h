@@ -2,16 +2,22 @@
 // The program's one window. It binds widgets to the window model (WindowModel)
 // and forwards every user event to it; after each event and each timer tick
 // the widgets are brought up to date from the model. No conversion logic
-// lives here.
+// lives here. Around the model's controls it adds the menus (film, working
+// folder, settings files, scale, Play), the film check, the summary box and
+// the Play view.
 #include <QColor>
 #include <QPalette>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/WindowModel.h"
 
+class QAction;
+class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -20,12 +26,32 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QTabWidget;
 class QTimer;
 
 namespace zxreel::gui {
 
-// Text colour of a field whose text is not in force.
+class PictureView;
+class PlayView;
+
+// Text colour of a field whose text is not in force, of a frame step of 0,
+// and of the film check's message.
 inline const QColor kRejectedTextColour{Qt::red};
+
+// The window's modal dialogs, replaceable so that tests never block on one.
+struct Dialogs {
+    // A file to open or to save, a folder; "" when the user cancels.
+    std::function<QString(QWidget* parent, const QString& title, const QString& start, const QString& filter)>
+        openFile, saveFile;
+    std::function<QString(QWidget* parent, const QString& title, const QString& start)> chooseFolder;
+    // A question: true for yes.
+    std::function<bool(QWidget* parent, const QString& question)> ask;
+    // A message the user must see (an error).
+    std::function<void(QWidget* parent, const QString& message)> tell;
+    // The standard Qt dialogs.
+    static Dialogs standard();
+};
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -48,6 +74,21 @@ public:
 
     QLineEdit* edit(Field e) const { return edits_[static_cast<int>(e)]; }
 
+    void setDialogs(Dialogs d) { dialogs_ = std::move(d); }
+
+    // The menu commands, as the menus and shortcuts run them.
+    void openFilm();
+    void chooseWorkDir();
+    void loadSettings();
+    void saveSettings();
+    void setScale(int scale);  // 1, 2 or 3
+    int scale() const { return scale_; }
+    void play();  // shows the Play view and plays the last run
+    PlayView* playView() const { return playView_; }
+
+    // All of the window's contents without scroll bars.
+    QSize sizeHint() const override;
+
 protected:
     // Closing the window during a run stops it first, so the streams are
     // finished and the report written instead of left half-done.
@@ -55,23 +96,31 @@ protected:
 
 private:
     void buildWidgets();
+    void buildMenus();
     void buildLayout();
     QLineEdit* makeEdit(Field e, int width);
     QLabel* makeCaption(Field e, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     // Runs one model event and then shows its effects.
     template <typename F>
     void handle(F&& event);
+    void escape();
+    // The window as large as its contents, as far as the screen allows
+    // (not when maximised); smaller, its contents scroll.
+    void fitToScreen();
 
     void syncEdits();
     void syncPictures();
-    void syncReportPane();
+    void syncPanes();
+    void syncAround();
     void reportNotices();
 
     std::unique_ptr<WindowModel> form_;
+    Dialogs dialogs_;
     bool syncing_ = false;
+    int scale_ = 1;
 
     std::array<QLineEdit*, kFieldCount> edits_{};
-    std::array<QString, kFieldCount> baseToolTips_{};
+    std::array<QLabel*, kFieldCount> captions_{};
     QPalette normalEditPalette_;
     QCheckBox* mode16Box_ = nullptr;
     QCheckBox* previewsBox_ = nullptr;
@@ -80,21 +129,36 @@ private:
     QPushButton* startButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QPushButton* openFilmButton_ = nullptr;
+    QPushButton* workDirButton_ = nullptr;
     QLabel* frameLabel_ = nullptr;
     QLabel* bytesLabel_ = nullptr;
     QLabel* cellsPerFrameLabel_ = nullptr;
-    QLabel* sourceView_ = nullptr;
-    QLabel* screenView_ = nullptr;
+    QLabel* filmProblemLabel_ = nullptr;
+    QLabel* workDirLabel_ = nullptr;
+    PictureView* sourceView_ = nullptr;
+    PictureView* screenView_ = nullptr;
     QLabel* standardsView_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    QTabWidget* rightTabs_ = nullptr;
+    PlayView* playView_ = nullptr;
+    QPlainTextEdit* summaryPane_ = nullptr;
     QPlainTextEdit* reportPane_ = nullptr;
     QTimer* timer_ = nullptr;
+    QAction* openFilmAction_ = nullptr;
+    QAction* workDirAction_ = nullptr;
+    QAction* loadAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* playAction_ = nullptr;
+    std::array<QAction*, 3> scaleActions_{};
 
     // What the widgets show, to redraw only what changed.
     static constexpr uint64_t kNever = UINT64_MAX;
     uint64_t shownSource_ = kNever, shownScreen_ = kNever, shownStandards_ = kNever;
     bool shownScreenPresent_ = false;
-    uint64_t shownPaneGeneration_ = kNever;
-    size_t shownPaneLines_ = 0;
+    uint64_t shownPaneGeneration_ = kNever, shownSummaryGeneration_ = kNever;
+    size_t shownPaneLines_ = 0, shownSummaryLines_ = 0;
     size_t reportedNotices_ = 0;
 };
 

@@ -60,13 +60,16 @@ QString startupHelpText() {
            "player's streams, with live previews of every setting.\n\n"
            "Options:\n"
            "  -C, --workdir DIR   working directory (created if missing): the tables\n"
-           "                      \"code256.dat\" and \"256most!.bmp\" are read from it,\n"
-           "                      the streams and the report written to it (default .)\n"
+           "                      \"code256.dat\" and \"256most!.bmp\" are read from it;\n"
+           "                      Start writes the streams, the report and the summary\n"
+           "                      into it, nothing else does (default .; File > Working\n"
+           "                      folder... chooses another)\n"
            "  --film PREFIX       film path to open with: frame files are PREFIX0000.bmp, ...\n"
            "                      (default: the bundled sample film when it is there)\n"
            "  --screenshot FILE   save a picture of the window after start-up and quit\n"
            "  -h, --help          this text\n\n"
-           "A relative --film is taken from the current directory.\n";
+           "A relative --film is taken from the current directory.\n"
+           "The window, its menus and settings files: docs/window.md.\n";
 }
 
 std::string startupFilmPath(const std::optional<std::string>& film, const std::string& samplePrefix) {

@@ -4,6 +4,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,7 +81,8 @@ TEST(MainWindowTest, OpensWithEveryControlAtItsInitialState) {
         EXPECT_EQ(le, w.edit(e));
         EXPECT_EQ(le->text(), info.initialText);
         EXPECT_NE(textColour(le), kRejectedTextColour);
-        EXPECT_TRUE(le->isEnabled());
+        // The window opens in 16-colour mode, where dithering has no effect.
+        EXPECT_EQ(le->isEnabled(), e != Field::Dither);
     }
 
     struct Check {
@@ -174,7 +178,10 @@ TEST(MainWindowTest, EveryFieldHasItsCaptionAndTheHintsWhereItHasNone) {
     EXPECT_FALSE(child<QCheckBox>(w, "previewsBox")->toolTip().isEmpty());
 }
 
-TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
+// Every widget's place in window coordinates.
+QRect placeOf(const QWidget* c, const QWidget& w) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); }
+
+TEST(MainWindowTest, ResizesAndMaximisesWithNothingClippedAtEveryScale) {
     MainWindow w;
     // The longest texts the status lines take.
     w.form().frameLabel.caption = "frames=99999(frame #99999)";
@@ -182,33 +189,66 @@ TEST(MainWindowTest, IsAFixedSizeWindowWithNothingClipped) {
     w.form().cellsPerFrameLabel.caption = "chrs/idealframe=0.333333333333333";
     w.sync();
     w.show();
-    QApplication::processEvents();
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        w.setScale(scale);
+        QApplication::processEvents();
+        w.resize(w.sizeHint());  // the size that shows everything
+        QApplication::processEvents();
+        EXPECT_GT(w.maximumSize().width(), w.width());
+        EXPECT_GT(w.maximumSize().height(), w.height());
+        auto* scroll = child<QScrollArea>(w, "scrollArea");
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 
-    EXPECT_EQ(w.minimumSize(), w.maximumSize());
-    EXPECT_EQ(w.size(), w.minimumSize());
-    const QRect inside = w.rect();
-    for (QWidget* c : w.findChildren<QWidget*>()) {
-        if (!c->isVisible() || c->parentWidget() != &w) continue;
-        SCOPED_TRACE(c->objectName().toStdString() + " " + c->metaObject()->className());
-        EXPECT_TRUE(inside.contains(c->geometry())) << "outside the window";
-        if (auto* l = qobject_cast<QLabel*>(c); l && l->pixmap().isNull()) {
-            EXPECT_GE(l->width(), l->sizeHint().width()) << "label \"" << l->text().toStdString() << "\" is cut";
+        const QRect inside = w.rect();
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(&w) || c->isWindow() || qobject_cast<QMenu*>(c) || qobject_cast<QScrollBar*>(c)) continue;
+            SCOPED_TRACE(c->objectName().toStdString() + " " + c->metaObject()->className());
+            EXPECT_TRUE(inside.contains(placeOf(c, w)))
+                << "outside the window " << w.width() << "x" << w.height() << ": " << placeOf(c, w).x() << ","
+                << placeOf(c, w).y() << " " << c->width() << "x" << c->height();
+            if (auto* l = qobject_cast<QLabel*>(c); l && l->pixmap().isNull() && !l->wordWrap() &&
+                                                    l->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
+                EXPECT_GE(l->width(), l->sizeHint().width()) << "label \"" << l->text().toStdString() << "\" is cut";
+            }
+            if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+                EXPECT_GE(b->width(), b->minimumSizeHint().width());
+            }
         }
-        if (auto* b = qobject_cast<QAbstractButton*>(c)) {
-            EXPECT_GE(b->width(), b->minimumSizeHint().width());
+        // Previews and panes keep their sizes apart from one another.
+        const QRect sourceView = placeOf(child<QLabel>(w, "sourcePreview"), w);
+        const QRect screenView = placeOf(child<QLabel>(w, "screenPreview"), w);
+        const QRect summary = placeOf(child<QPlainTextEdit>(w, "summaryPane"), w);
+        const QRect pane = placeOf(child<QPlainTextEdit>(w, "reportPane"), w);
+        EXPECT_EQ(sourceView.size(), QSize(256 * scale + 2, 192 * scale + 2));
+        EXPECT_EQ(screenView.size(), sourceView.size());
+        EXPECT_LT(sourceView.right(), screenView.left());
+        EXPECT_LT(sourceView.bottom(), summary.top());
+        EXPECT_LT(summary.bottom(), pane.top());  // the summary box above the report pane
+        for (QLineEdit* le : w.findChildren<QLineEdit*>()) {
+            SCOPED_TRACE(le->objectName().toStdString());
+            const QRect r = placeOf(le, w);
+            EXPECT_FALSE(r.intersects(sourceView) || r.intersects(screenView) || r.intersects(summary) ||
+                         r.intersects(pane));
         }
+
+        // A larger window gives the room to the report pane; a smaller one scrolls.
+        const int paneHeight = pane.height();
+        w.resize(w.width() + 300, w.height() + 200);
+        QApplication::processEvents();
+        EXPECT_GE(child<QPlainTextEdit>(w, "reportPane")->height(), paneHeight + 190);
+        EXPECT_EQ(child<QLabel>(w, "sourcePreview")->size(), sourceView.size());
+        w.resize(w.width() - 600, w.height() - 400);
+        QApplication::processEvents();
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        auto* reportPane = child<QPlainTextEdit>(w, "reportPane");
+        EXPECT_EQ(reportPane->height(), reportPane->minimumHeight());  // squeezed no further: the rest scrolls
+        EXPECT_EQ(child<QLabel>(w, "sourcePreview")->size(), sourceView.size());
     }
-    // Previews and report pane keep their sizes apart from one another.
-    const QRect sourceView = child<QLabel>(w, "sourcePreview")->geometry();
-    const QRect screenView = child<QLabel>(w, "screenPreview")->geometry();
-    const QRect pane = child<QPlainTextEdit>(w, "reportPane")->geometry();
-    EXPECT_LT(sourceView.right(), screenView.left());
-    EXPECT_LT(sourceView.bottom(), pane.top());
-    for (QLineEdit* le : w.findChildren<QLineEdit*>()) {
-        SCOPED_TRACE(le->objectName().toStdString());
-        EXPECT_FALSE(le->geometry().intersects(sourceView) || le->geometry().intersects(screenView) ||
-                     le->geometry().intersects(pane));
-    }
+    w.showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isMaximized());
 }
 
 TEST_F(WindowOnFilm, StartUpShowsTheFilmsFirstFrameAndItsPaths) {
@@ -230,6 +270,9 @@ TEST_F(WindowOnFilm, StartUpShowsTheFilmsFirstFrameAndItsPaths) {
 }
 
 TEST_F(WindowOnFilm, TypingIntoAFieldParsesItAndMarksATextThatIsNotInForce) {
+    // Attribute mode, where every field takes typing (16-colour mode disables the dither field).
+    QTest::mouseClick(child<QCheckBox>(*window, "mode16Box"), Qt::LeftButton);
+    ASSERT_FALSE(form().mode16Box.checked);
     struct Case {
         Field field;
         const char* typed;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "decoder/DecodeTables.h"
+#include "cli/Options.h"
 #include "pack/FilmLayout.h"
 #include "pack/PackCommand.h"
 #include "pack/TapeFile.h"
@@ -255,7 +256,14 @@ TEST(PackCommand, RefusesBadInputAndLeavesNothingHalfWritten) {
     copyFolder(sample, faulty);
     std::ofstream(faulty / "attrs", std::ios::app | std::ios::binary).put(static_cast<char>(1));
     const fs::path noFrames = dir / "no-frames";
-    bench::convert(noFrames, {"--mode", "attr", "--first", "500", "--last", "600"});  // past the film's end
+    {
+        // Past the film's end. The batch converter refuses a run that converts
+        // no frame; the window runs one when told to, leaving empty streams.
+        fs::create_directories(noFrames);
+        auto form = zxreel::test::startWindowModel(noFrames, bundledFilmPrefix(), false,
+                                           {{Field::FirstFrame, "500"}, {Field::LastFrame, "600"}});
+        zxreel::test::runToEnd(*form);
+    }
     const fs::path tooLong = bench::convert(dir / "long", bench::everyCellEveryFrame());
 
     const fs::path out = dir / "out";

@@ -165,7 +165,9 @@ TEST(StreamFraming, RunWithMissingFirstFrame) {
         auto form = zxreel::test::startWindowModel(dir.path(), (dir / "film").string(), mode16);
         ASSERT_EQ(form->text(Field::SoundFile), wav);
         form->preview();
-        EXPECT_EQ(readFile(dir / "bytes").size(), 2049u);
+        // The preview keeps its streams in memory; only the run writes the folder's.
+        EXPECT_EQ(form->converter().streams().memoryBytes().size(), 2049u);
+        EXPECT_FALSE(fs::exists(dir / "bytes"));
         EXPECT_EQ(zxreel::test::runToEnd(*form, 10), 1);
         EXPECT_FALSE(form->failed()) << form->failure();
 
@@ -225,7 +227,7 @@ TEST(OutputFailure, RunStopsAndConverterFails) {
     fs::create_symlink("/dev/full", dir / "out" / "bytes");
 
     auto form = zxreel::test::startWindowModel(dir / "out", (dir / "film").string(), false);
-    EXPECT_TRUE(form->failed());  // the preview at start-up
+    EXPECT_FALSE(form->failed());  // the preview at start-up keeps its streams in memory
     form->startOrStop();
     for (int i = 0; i < 10 && form->timer.enabled; ++i) form->tick();
     EXPECT_FALSE(form->timer.enabled);

@@ -1,0 +1,145 @@
+#include "app/SettingsFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "image/Paths.h"
+
+namespace zxreel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The items of the bright choice in their order, as the window shows them.
+constexpr const char* kBrightItems[] = {"off", "on", "auto", "b/w"};
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool isPathField(Field f) { return f == Field::FilmPath || f == Field::SoundFile; }
+
+std::string resolvePath(const std::string& value, const fs::path& baseDir) {
+    if (value.empty()) return value;
+    const fs::path p(value);
+    if (p.is_absolute() || baseDir.empty()) return value;
+    return (baseDir / p).string();
+}
+
+}  // namespace
+
+std::string formatSettings(const WindowSettings& s) {
+    std::ostringstream o;
+    o << "# zxreel settings: control=text, one a line\n";
+    for (const auto& [field, text] : s.texts) o << fieldInfo(field).name << "=" << text << "\n";
+    if (s.mode16) o << kMode16Key << "=" << (*s.mode16 ? "on" : "off") << "\n";
+    if (s.previews) o << kPreviewsKey << "=" << (*s.previews ? "on" : "off") << "\n";
+    if (s.bright) {
+        const int b = *s.bright;
+        o << kBrightKey << "=" << (b >= 0 && b < 4 ? kBrightItems[b] : "none") << "\n";
+    }
+    return o.str();
+}
+
+bool parseSettings(std::string_view text, const std::string& source, const fs::path& baseDir, WindowSettings& out,
+                   std::string& err) {
+    WindowSettings s;
+    std::vector<std::string> seen;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string where = source + " line " + std::to_string(lineNumber) + ": ";
+        if (trimBlanks(line).empty() || trimBlanks(line).front() == '#') continue;
+
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            err = where + "expected name=value, not '" + std::string(line) + "'";
+            return false;
+        }
+        const std::string name(trimBlanks(line.substr(0, eq)));
+        const std::string value(line.substr(eq + 1));
+        for (const std::string& n : seen)
+            if (n == name) {
+                err = where + name + " is given twice";
+                return false;
+            }
+        seen.push_back(name);
+
+        if (const std::optional<Field> f = fieldByName(name)) {
+            s.texts.emplace_back(*f, isPathField(*f) ? resolvePath(value, baseDir) : value);
+        } else if (name == kMode16Key || name == kPreviewsKey) {
+            const std::string_view v = trimBlanks(value);
+            if (v != "on" && v != "off") {
+                err = where + name + " takes on or off, not '" + value + "'";
+                return false;
+            }
+            (name == kMode16Key ? s.mode16 : s.previews) = v == "on";
+        } else if (name == kBrightKey) {
+            const std::string_view v = trimBlanks(value);
+            int index = -2;
+            for (int i = 0; i < 4; ++i)
+                if (v == kBrightItems[i]) index = i;
+            if (v == "bw") index = 3;
+            if (v == "none") index = -1;
+            if (index == -2) {
+                err = where + name + " takes off, on, auto, b/w or none, not '" + value + "'";
+                return false;
+            }
+            s.bright = index;
+        } else {
+            err = where + "unknown name '" + name + "' (the names are the control names of zxreel-convert --help, " +
+                  kMode16Key + ", " + kPreviewsKey + " and " + kBrightKey + ")";
+            return false;
+        }
+    }
+    out = std::move(s);
+    return true;
+}
+
+bool readSettingsFile(const fs::path& file, WindowSettings& out, std::string& err) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        err = "cannot read " + shownPath(file) + ": it is a folder";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        err = "cannot read " + shownPath(file) + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        err = "cannot read " + shownPath(file);
+        return false;
+    }
+    fs::path dir = fs::absolute(file, ec).parent_path();
+    if (ec) dir = file.parent_path();
+    return parseSettings(text.str(), shownPath(file), dir, out, err);
+}
+
+bool writeSettingsFile(const fs::path& file, const WindowSettings& s, std::string& err) {
+    std::ofstream o(file, std::ios::binary | std::ios::trunc);
+    if (!o) {
+        err = "cannot create " + shownPath(file) + ": " + std::strerror(errno);
+        return false;
+    }
+    o << formatSettings(s);
+    o.flush();
+    if (!o) {
+        err = "cannot write " + shownPath(file);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zxreel

@@ -1,0 +1,36 @@
+#pragma once
+// A 256 x 192 picture in a sunken frame, drawn at a whole-number scale with
+// nearest-neighbour pixels, and optionally the conversion window outlined on
+// it. The label's pixmap stays the picture at 1:1.
+#include <QLabel>
+#include <optional>
+
+#include "coding/Settings.h"
+#include "image/Picture.h"
+
+namespace zxreel::gui {
+
+class PictureView : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit PictureView(const char* name, QWidget* parent = nullptr);
+
+    // 1, 2 or 3: the view's size follows.
+    void setScale(int scale);
+    int scale() const { return scale_; }
+    // The cells to outline, or none.
+    void setOutline(std::optional<CellWindow> window);
+    const std::optional<CellWindow>& outline() const { return outline_; }
+
+    void showPicture(const Picture& p);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int scale_ = 1;
+    std::optional<CellWindow> outline_;
+};
+
+}  // namespace zxreel::gui

@@ -1,0 +1,396 @@
+// What the window model adds around the conversion: previews that leave the
+// working folder alone, Start's questions, the film check, the film chooser,
+// another working folder, the run's summary and files, settings files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "app/FieldHelp.h"
+#include "app/SettingsFile.h"
+#include "image/Paths.h"
+#include "report/RunSummary.h"
+#include "tests/support/TestSupport.h"
+
+using namespace zxreel;
+using namespace zxreel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<QImage> testFrames(int n) {
+    std::vector<QImage> v;
+    for (int i = 0; i < n; ++i) v.push_back(makeTestFrame(i));
+    return v;
+}
+
+// Every file in a folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> folderFiles(const fs::path& dir) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
+    return files;
+}
+
+void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// A film of `frames` test frames in its own folder, and an empty working folder beside it.
+struct Film {
+    explicit Film(int frames = 3) {
+        fs::create_directories(dir / "film");
+        fs::create_directories(dir / "work");
+        prefix = (dir / "film" / "clip").string();
+        writeFrames(prefix, testFrames(frames));
+    }
+    fs::path work() const { return dir / "work"; }
+    TempDir dir;
+    std::string prefix;
+};
+
+}  // namespace
+
+TEST(WindowTool, StartUpAndPreviewsWriteNothingAndLeaveTheRunsFilesAlone) {
+    for (bool mode16 : {false, true}) {
+        SCOPED_TRACE(mode16 ? "16-colour" : "attribute");
+        Film film(4);
+        auto form = startWindowModel(film.work(), film.prefix, mode16);
+        EXPECT_TRUE(folderFiles(film.work()).empty());  // start-up's preview stays in memory
+
+        runToEnd(*form);
+        const auto afterRun = folderFiles(film.work());
+        for (const char* name : {"bytes", "attrs", "stands", "report.txt", "summary.txt", "zxreel-stream.txt"})
+            EXPECT_TRUE(afterRun.count(name)) << name;
+        EXPECT_EQ(afterRun.count("bits"), mode16 ? 0u : 1u);
+        EXPECT_GT(afterRun.at("bytes").size(), 2049u);
+
+        // Every kind of event that previews, then Apply.
+        form->setText(Field::Saturation, "0.4");
+        form->setText(Field::WindowLeft, "0");
+        form->setText(Field::FirstFrame, "2");
+        form->setText(Field::FrameStep, "0");
+        form->setText(Field::CellBudget, "50");
+        form->mode16Clicked(!mode16);
+        form->brightClicked(3);
+        form->setText(Field::FilmPath, film.prefix);
+        form->applyPaths();
+        form->mode16Clicked(mode16);
+        EXPECT_EQ(folderFiles(film.work()), afterRun);
+    }
+}
+
+TEST(WindowTool, APreviewKeepsInMemoryWhatAOneFrameRunWrites) {
+    Film film(3);
+    for (bool mode16 : {false, true}) {
+        SCOPED_TRACE(mode16 ? "16-colour" : "attribute");
+        const std::vector<std::pair<Field, std::string>> oneFrame = {{Field::FirstFrame, "1"}, {Field::LastFrame, "1"}};
+        // Both convert the frame after start-up's preview of it: the screens carry over.
+        auto previewed = startWindowModel(film.work(), film.prefix, mode16, oneFrame);
+        previewed->preview();
+        const StreamWriter& memory = previewed->converter().streams();
+
+        const fs::path runDir = film.dir / (mode16 ? "run16" : "runattr");
+        fs::create_directories(runDir);
+        auto run = startWindowModel(runDir, film.prefix, mode16, oneFrame);
+        runToEnd(*run);
+        EXPECT_EQ(memory.memoryBytes(), readFile(runDir / "bytes"));
+        EXPECT_EQ(memory.memoryAttrs(), readFile(runDir / "attrs"));
+        EXPECT_EQ(memory.memoryStands(), readFile(runDir / "stands"));
+    }
+}
+
+TEST(WindowTool, StartAsksBeforeReplacingStreamsOnceAFolder) {
+    Film film(2);
+    writeText(film.work() / "bytes", "someone else's film");
+    auto form = startWindowModel(film.work(), film.prefix, true);
+    std::vector<std::string> questions;
+    bool answer = false;
+    form->ask = [&](const std::string& q) {
+        questions.push_back(q);
+        return answer;
+    };
+
+    form->startOrStop();  // "no": nothing starts, nothing is touched
+    EXPECT_FALSE(form->running());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(shownPath(film.work())), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find("bytes (19 bytes)"), std::string::npos) << questions[0];
+    EXPECT_EQ(readFile(film.work() / "bytes").size(), 19u);
+
+    answer = true;
+    runToEnd(*form);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_GT(readFile(film.work() / "bytes").size(), 19u);
+    runToEnd(*form);  // the folder's streams are this window's own now
+    EXPECT_EQ(questions.size(), 2u);
+
+    // Another folder with streams: asked again.
+    const fs::path other = film.dir / "other";
+    fs::create_directories(other);
+    writeText(other / "attrs", "x");
+    std::string err;
+    ASSERT_TRUE(form->chooseWorkDir(other, err)) << err;
+    runToEnd(*form);
+    EXPECT_EQ(questions.size(), 3u);
+}
+
+TEST(WindowTool, StartAsksBeforeAnEndlessStepAndARunWithoutAFirstFrame) {
+    Film film(2);
+    auto form = startWindowModel(film.work(), film.prefix, false, {{Field::FrameStep, "0"}});
+    std::vector<std::string> questions;
+    form->ask = [&](const std::string& q) {
+        questions.push_back(q);
+        return false;
+    };
+    EXPECT_TRUE(form->endlessStep());
+    form->startOrStop();
+    EXPECT_FALSE(form->running());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("again and again until you press Stop"), std::string::npos);
+
+    form->ask = [&](const std::string& q) {
+        questions.push_back(q);
+        return true;
+    };
+    form->startOrStop();
+    EXPECT_TRUE(form->running());
+    for (int i = 0; i < 5; ++i) form->tick();
+    form->startOrStop();  // Stop asks nothing
+    form->startOrStop();  // the same step again: agreed already
+    EXPECT_TRUE(form->running());
+    form->startOrStop();
+    EXPECT_EQ(questions.size(), 2u);
+
+    form->setText(Field::FrameStep, "1");
+    form->setText(Field::FirstFrame, "7");
+    form->startOrStop();
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_NE(questions[2].find(film.prefix + "0007.bmp"), std::string::npos) << questions[2];
+    while (form->timer.enabled) form->tick();
+    EXPECT_NE(form->summaryPane.lines.at(0).find("No frame converted"), std::string::npos);
+}
+
+TEST(WindowTool, TheFilmCheckNamesTheFileItLookedFor) {
+    Film film(2);
+    auto form = startWindowModel(film.work(), film.prefix, false);
+    EXPECT_EQ(form->filmProblem.caption, "");
+
+    struct Case {
+        std::string path, digits;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {film.prefix + "x", "4", {"no file " + film.prefix + "x0000.bmp"}},
+        {(film.dir / "nowhere" / "clip").string(), "4", {(film.dir / "nowhere" / "clip0000.bmp").string(), "no folder"}},
+        {film.prefix + "0000.bmp", "4", {film.prefix + "0000.bmp0000.bmp", "without its number and .bmp"}},
+        {film.prefix, "5", {film.prefix + "00000.bmp", film.prefix + "0000.bmp is there: the digit count is 4"}},
+        {film.prefix, "7", {"digit count is '7', not 3 to 6"}},
+        {film.prefix, "4", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " digits " + c.digits);
+        form->setText(Field::DigitCount, c.digits);  // no preview: checked at once all the same
+        form->setText(Field::FilmPath, c.path);
+        form->keyDown(Field::FilmPath, 13);
+        if (c.says.empty()) {
+            EXPECT_EQ(form->filmProblem.caption, "");
+        }
+        for (const std::string& s : c.says) EXPECT_NE(form->filmProblem.caption.find(s), std::string::npos) << form->filmProblem.caption;
+    }
+    form->setText(Field::FirstFrame, "5");
+    EXPECT_NE(form->filmProblem.caption.find(film.prefix + "0005.bmp"), std::string::npos);
+    form->setText(Field::FirstFrame, "1");
+    EXPECT_EQ(form->filmProblem.caption, "");
+}
+
+TEST(WindowTool, OpeningAFrameFileSetsPathDigitsSoundAndFirstFrame) {
+    TempDir dir;
+    writeFrames((dir / "shot").string(), testFrames(3), 12);  // shot0012.bmp .. shot0014.bmp
+    writeText(dir / "shot.wav", "");
+    auto form = startWindowModel(dir.path(), (dir / "none").string(), false);
+    std::string err;
+    ASSERT_TRUE(form->openFilm(dir / "shot0013.bmp", err)) << err;
+    EXPECT_EQ(form->text(Field::FilmPath), (dir / "shot").string());
+    EXPECT_EQ(form->settings().filmPath, (dir / "shot").string());
+    EXPECT_EQ(form->text(Field::DigitCount), "4");
+    EXPECT_EQ(form->text(Field::SoundFile), (dir / "shot.wav").string());
+    EXPECT_EQ(form->text(Field::FirstFrame), "12");  // shot0000.bmp is not there
+    EXPECT_EQ(form->filmProblem.caption, "");
+    EXPECT_FALSE(form->applyButton.enabled);
+
+    // Six places and more: a longer number keeps its leading digits in the path.
+    writeFrames((dir / "long000").string(), testFrames(1));  // long0000000.bmp
+    ASSERT_TRUE(form->openFilm(dir / "long0000000.bmp", err)) << err;
+    EXPECT_EQ(form->text(Field::FilmPath), (dir / "long0").string());
+    EXPECT_EQ(form->text(Field::DigitCount), "6");
+    EXPECT_EQ(form->text(Field::FirstFrame), "0");  // long0000012.bmp is not there
+
+    struct Bad {
+        const char* name;
+        const char* says;
+    };
+    for (const Bad& b : {Bad{"clip12.bmp", "2 digit(s) before .bmp"}, Bad{"clip0001.png", "end in \".bmp\""},
+                         Bad{"clip0001.BMP", "end in \".bmp\""}}) {
+        EXPECT_FALSE(form->openFilm(dir / b.name, err)) << b.name;
+        EXPECT_NE(err.find(b.says), std::string::npos) << err;
+    }
+}
+
+TEST(WindowTool, AnotherWorkingFolderBringsItsOwnTables) {
+    Film film(2);
+    auto form = startWindowModel(film.work(), film.prefix, false);
+    const uint64_t version = form->standardsViewVersion;
+    // A folder with a standards picture of its own: all ink, so every standard is solid.
+    const fs::path other = film.dir / "tables";
+    fs::create_directories(other);
+    solidImage(80, 80, QColor(255, 0, 0)).save(QString::fromStdString((other / "256most!.bmp").string()), "BMP");
+    std::string err;
+    ASSERT_TRUE(form->chooseWorkDir(other, err)) << err;
+    EXPECT_EQ(form->workDir(), other);
+    EXPECT_GT(form->standardsViewVersion, version);
+    EXPECT_EQ(form->standardsView.pixelColor(3, 3), QColor(255, 0, 0));
+    EXPECT_TRUE(folderFiles(other).size() == 1);  // the preview wrote nothing
+
+    EXPECT_FALSE(form->chooseWorkDir(film.dir / "missing", err));
+    EXPECT_NE(err.find("is not a folder"), std::string::npos);
+    EXPECT_EQ(form->workDir(), other);
+}
+
+TEST(WindowTool, TheSummaryNamesEveryFileWrittenWithItsSize) {
+    for (bool mode16 : {false, true}) {
+        SCOPED_TRACE(mode16 ? "16-colour" : "attribute");
+        Film film(3);
+        auto form = startWindowModel(film.work(), film.prefix, mode16);
+        runToEnd(*form);
+        std::string shown;
+        for (const std::string& l : form->summaryPane.lines) shown += l + "\n";
+        EXPECT_EQ(form->summaryPane.lines.at(0).rfind("converted 3 frame(s)", 0), 0u) << shown;
+        for (const auto& [name, bytes] : folderFiles(film.work())) {
+            const std::string path = (fs::absolute(film.work()) / name).string();
+            const bool first = shown.find(path + " (" + std::to_string(bytes.size()) + " bytes)") != std::string::npos;
+            const bool later = shown.find(path + " (" + std::to_string(bytes.size()) + ")") != std::string::npos;
+            EXPECT_TRUE(first || later) << name << " (" << bytes.size() << ") not in\n" << shown;
+        }
+        // summary.txt is the summary; report.txt the report pane, line for line.
+        const auto text = [](const std::vector<std::string>& lines) {
+            std::string t;
+            for (const std::string& l : lines) t += l + "\n";
+            return t;
+        };
+        const auto summary = readFile(film.work() / kSummaryFileName);
+        EXPECT_EQ(std::string(summary.begin(), summary.end()), shown);
+        const auto report = readFile(film.work() / "report.txt");
+        EXPECT_EQ(std::string(report.begin(), report.end()), text(form->reportPane.lines));
+    }
+}
+
+TEST(WindowTool, TheSummarySaysWhatStoppedTheRun) {
+    Film film(2);
+    fs::create_symlink("/dev/full", film.work() / "bytes");
+    auto form = startWindowModel(film.work(), film.prefix, true);
+    runToEnd(*form);
+    ASSERT_FALSE(form->summaryPane.lines.empty());
+    EXPECT_EQ(form->summaryPane.lines[0].rfind("The run stopped: cannot write " + (film.work() / "bytes").string(), 0), 0u)
+        << form->summaryPane.lines[0];
+}
+
+TEST(WindowTool, FieldsWithoutEffectInTheModeAndEveryFieldsHelp) {
+    WindowModel form;
+    for (bool mode16 : {false, true}) {
+        form.mode16Box.checked = mode16;
+        for (int i = 0; i < kFieldCount; ++i) {
+            const Field f = static_cast<Field>(i);
+            const bool expected = f == Field::Dither ? !mode16 : f == Field::CellBudget ? mode16 : true;
+            EXPECT_EQ(form.fieldInEffect(f), expected) << fieldInfo(f).name;
+            EXPECT_GT(std::string(fieldHelp(f)).size(), 40u) << fieldInfo(f).name;
+        }
+        EXPECT_EQ(form.brightInEffect(), !mode16);
+    }
+}
+
+// ---- Settings files ------------------------------------------------------------------
+
+TEST(SettingsFile, SavesAndLoadsEveryControl) {
+    WindowModel form;
+    form.presetText(Field::Saturation, " 1.25");  // a text is kept exactly, blanks and all
+    form.presetText(Field::FilmPath, "/films/a=b");
+    form.mode16Box.checked = false;
+    form.previewsBox.checked = false;
+    for (int bright : {-1, 0, 1, 2, 3}) {
+        form.brightChoice.itemIndex = bright;
+        const WindowSettings saved = form.windowSettings();
+        WindowSettings loaded;
+        std::string err;
+        ASSERT_TRUE(parseSettings(formatSettings(saved), "s.txt", "/base", loaded, err)) << err;
+        EXPECT_EQ(loaded.texts, saved.texts);
+        EXPECT_EQ(loaded.mode16, false);
+        EXPECT_EQ(loaded.previews, false);
+        EXPECT_EQ(loaded.bright, bright);
+        EXPECT_EQ(loaded.texts.size(), static_cast<size_t>(kFieldCount));
+    }
+}
+
+TEST(SettingsFile, TakesRelativePathsFromItsFolderAndNamesTheBadLine) {
+    WindowSettings s;
+    std::string err;
+    ASSERT_TRUE(parseSettings("# a comment\n\n  edPath = film/clip\r\nedWAV=/abs/sound.wav\nedSat1=  2\nbrightChoice=bw\n",
+                              "s.txt", "/base", s, err))
+        << err;
+    const std::vector<std::pair<Field, std::string>> texts = {
+        {Field::FilmPath, " film/clip"}, {Field::SoundFile, "/abs/sound.wav"}, {Field::Saturation, "  2"}};
+    // The value is the rest of the line: " film/clip" is relative.
+    EXPECT_EQ(s.texts[1], texts[1]);
+    EXPECT_EQ(s.texts[2], texts[2]);
+    EXPECT_EQ(s.texts[0].second, (fs::path("/base") / " film/clip").string());
+    EXPECT_EQ(s.bright, 3);
+    EXPECT_FALSE(s.mode16);
+
+    struct Bad {
+        const char* text;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {"edSat1=1\nedNope=2\n", "s.txt line 2: unknown name 'edNope'"},
+        {"edSat1 1\n", "s.txt line 1: expected name=value"},
+        {"edSat1=1\n#\nedSat1=2\n", "s.txt line 3: edSat1 is given twice"},
+        {"mode16Box=yes\n", "s.txt line 1: mode16Box takes on or off, not 'yes'"},
+        {"brightChoice=dim\n", "s.txt line 1: brightChoice takes off, on, auto, b/w or none"},
+    };
+    for (const Bad& b : bad) {
+        WindowSettings out;
+        EXPECT_FALSE(parseSettings(b.text, "s.txt", "/base", out, err)) << b.text;
+        EXPECT_NE(err.find(b.says), std::string::npos) << err;
+    }
+
+    TempDir dir;
+    EXPECT_FALSE(readSettingsFile(dir / "missing.txt", s, err));
+    EXPECT_NE(err.find("missing.txt"), std::string::npos);
+    writeText(dir / "rel.txt", "edPath=clip\n");
+    ASSERT_TRUE(readSettingsFile(dir / "rel.txt", s, err)) << err;
+    EXPECT_EQ(s.texts.at(0).second, (dir / "clip").string());
+}
+
+TEST(SettingsFile, LoadingSettingsGivesTheStateStartUpGives) {
+    Film film(3);
+    const std::vector<std::pair<Field, std::string>> texts = {
+        {Field::WindowLeft, "20"}, {Field::WindowRight, "25"}, {Field::WindowTop, "1"}, {Field::Contrast, "1.2"},
+        {Field::CellBudget, "80"}, {Field::FilmPath, film.prefix}};
+    auto fresh = startWindowModel(film.work(), film.prefix, true, texts);
+
+    // A window that has been used: other fields, a narrow window, a run.
+    const fs::path used = film.dir / "used";
+    fs::create_directories(used);
+    auto form = startWindowModel(used, film.prefix, false,
+                                 {{Field::WindowRight, "10"}, {Field::WindowBottom, "5"}, {Field::Saturation, "3"}});
+    runToEnd(*form);
+    WindowSettings s = fresh->windowSettings();
+    form->applySettings(s);
+    EXPECT_EQ(form->settings().window, fresh->settings().window);
+    EXPECT_EQ(form->settings().levels, fresh->settings().levels);
+    EXPECT_EQ(form->settings().contrast, 1.2);
+    EXPECT_EQ(form->settings().saturation, fresh->settings().saturation);
+    EXPECT_TRUE(form->mode16Box.checked);
+    for (int i = 0; i < kFieldCount; ++i) {
+        EXPECT_EQ(form->fields[i].text, fresh->fields[i].text) << fieldInfo(static_cast<Field>(i)).name;
+        EXPECT_EQ(form->fields[i].rejected, fresh->fields[i].rejected) << fieldInfo(static_cast<Field>(i)).name;
+    }
+}
