@@ -43,6 +43,7 @@ std::string formatSettings(const WindowSettings& s) {
         const int b = *s.bright;
         o << kBrightKey << "=" << (b >= 0 && b < 4 ? kBrightItems[b] : "none") << "\n";
     }
+    if (s.fit) o << kFrameFitKey << "=" << frameFitName(*s.fit) << "\n";
     return o.str();
 }
 
@@ -95,9 +96,16 @@ bool parseSettings(std::string_view text, const std::string& source, const fs::p
                 return false;
             }
             s.bright = index;
+        } else if (name == kFrameFitKey) {
+            const std::optional<FrameFit> fit = frameFitFromName(trimBlanks(value));
+            if (!fit) {
+                err = where + name + " takes none, crop or letterbox, not '" + value + "'";
+                return false;
+            }
+            s.fit = fit;
         } else {
             err = where + "unknown name '" + name + "' (the names are the control names of zxreel-convert --help, " +
-                  kMode16Key + ", " + kPreviewsKey + " and " + kBrightKey + ")";
+                  kMode16Key + ", " + kPreviewsKey + ", " + kBrightKey + " and " + kFrameFitKey + ")";
             return false;
         }
     }

@@ -9,6 +9,7 @@
 //   mode16Box=on
 //   previewsBox=on
 //   brightChoice=auto       off | on | auto | b/w | none
+//   frameFit=crop           none | crop | letterbox (how a video's frames fit the picture)
 //
 // The value is the rest of the line after the first '=', exactly (a field
 // text may begin or end with blanks); blanks around the name are allowed,
@@ -27,17 +28,20 @@
 #include <vector>
 
 #include "app/Controls.h"
+#include "image/FrameFit.h"
 
 namespace zxreel {
 
 inline constexpr const char* kMode16Key = "mode16Box";
 inline constexpr const char* kPreviewsKey = "previewsBox";
 inline constexpr const char* kBrightKey = "brightChoice";
+inline constexpr const char* kFrameFitKey = "frameFit";
 
 struct WindowSettings {
     std::vector<std::pair<Field, std::string>> texts;  // in the file's order
     std::optional<bool> mode16, previews;
     std::optional<int> bright;  // item index of the bright choice, -1 for none
+    std::optional<FrameFit> fit;
 };
 
 // The file's text: every field in the table's order, then the boxes.

@@ -465,6 +465,8 @@ void WindowModel::finishRun() {
     }
     RunSummary summary = converter_.summary(mode16);
     summary.seconds = seconds;
+    summary.budgetFitted =
+        mode16 && fittedBudget_ && *fittedBudget_ == parseIntegerOrZero(text(Field::CellBudget));
     std::vector<std::string> lines;
     if (!writeRunFiles) {
         lines = summaryLines(summary);
@@ -575,6 +577,7 @@ WindowSettings WindowModel::windowSettings() const {
     s.mode16 = mode16Box.checked;
     s.previews = previewsBox.checked;
     s.bright = brightChoice.itemIndex;
+    s.fit = converter_.settings.fit;
     return s;
 }
 
@@ -588,6 +591,7 @@ bool WindowModel::applySettings(const WindowSettings& s) {
     if (s.mode16) mode16Box.checked = *s.mode16;
     if (s.previews) previewsBox.checked = *s.previews;
     if (s.bright) brightChoice.itemIndex = *s.bright;
+    if (s.fit) converter_.settings.fit = *s.fit;
     endlessAgreed_ = false;
     // As start-up: what earlier previews and runs left in the screens and the
     // 16-colour coder goes (the first frames of a run are coded against it),
@@ -609,6 +613,30 @@ bool WindowModel::applySettings(const WindowSettings& s) {
     // Apply names the film's own sound file; the file's one comes after it.
     if (sound) setText(Field::SoundFile, *sound);
     return true;
+}
+
+BudgetFitResult WindowModel::fitBudgetToFilm(const BudgetFitCallback& progress) {
+    BudgetFitResult result;
+    if (running() || !mode16Box.checked) {
+        result.error = running() ? "a run is going on" : "the budget steers 16-colour mode only";
+        return result;
+    }
+    // The search converts the film as a run from here would: the settings
+    // and the frame settings as they stand, the frame range, the sound.
+    BudgetFitRequest request;
+    request.settings = converter_.settings;
+    request.frame = readFrameSettings();
+    request.firstFrame = firstFrame;
+    request.lastFrame = lastFrame;
+    request.frameStep = frameStep;
+    request.soundFile = text(Field::SoundFile);
+    request.levelCap = converter_.levelCapHook();
+    result = fitBudget(request, progress);
+    if (result.found) {
+        setText(Field::CellBudget, std::to_string(result.budget));
+        fittedBudget_ = result.budget;
+    }
+    return result;
 }
 
 bool WindowModel::fieldInEffect(Field f) const {

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Controls.h"
 #include "app/SettingsFile.h"
+#include "engine/BudgetFit.h"
 #include "engine/Converter.h"
 
 namespace zxreel {
@@ -136,6 +138,15 @@ public:
     FrameFit frameFit() const { return converter_.settings.fit; }
     void setFrameFit(FrameFit fit);
 
+    // ---- A budget that keeps the film in step with its sound (engine/BudgetFit.h) -----
+    // "Fit to film", 16-colour mode only: the largest cell budget whose streams
+    // play no longer than the film plus one frame, searched by converting the
+    // film in memory as a run from here would. On success the budget field
+    // takes it, and the summary of a run with it says it was fitted.
+    // `progress` is told of every frame and trial (false stops the search).
+    // Refused (found false, with the reason) during a run or in attribute mode.
+    BudgetFitResult fitBudgetToFilm(const BudgetFitCallback& progress = {});
+
     // ---- Settings -----------------------------------------------------------------
     int32_t firstFrame = 0, lastFrame = 0, frameStep = 0;
     const CodingSettings& settings() const { return converter_.settings; }
@@ -169,6 +180,7 @@ private:
     // the user said yes, or the streams are this window's own.
     std::filesystem::path replaceAgreed_;
     bool endlessAgreed_ = false;  // until the frame step changes
+    std::optional<int32_t> fittedBudget_;  // the budget "Fit to film" last chose
     bool startedUp_ = false;
     std::chrono::steady_clock::time_point runStarted_;
     // The last line said about the sound file (not found, converted, cut

@@ -133,6 +133,7 @@ ParseResult parseConvertOptions(int argc, char** argv, ConvertOptions& opt, std:
             if (s.mode16) opt.mode16 = s.mode16;
             if (s.bright) opt.bright = s.bright;
             if (s.previews) opt.previewBox = s.previews;
+            if (s.fit) opt.fit = s.fit;
         } else if (a == "--endless") {
             opt.endless = true;
         } else if (a == "--quiet" || a == "-q") {

@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +36,7 @@
 #include "app/Controls.h"
 #include "app/FieldHelp.h"
 #include "app/SettingsFile.h"
+#include "engine/VideoFilm.h"
 #include "gui/ElidedLabel.h"
 #include "gui/PictureView.h"
 #include "gui/PlayView.h"
@@ -216,7 +219,7 @@ void MainWindow::buildWidgets() {
         rb->setObjectName(QString("brightChoice%1").arg(i));
         rb->setToolTip(kBrightHelp);
         brightButtons_->addButton(rb, static_cast<int>(i));
-        brightLayout->addWidget(rb);
+        brightLayout->addWidget(rb, 0, Qt::AlignLeft);
     }
     connect(brightButtons_, &QButtonGroup::idClicked, this,
             [this](int id) { handle([&] { form_->brightClicked(id); }); });
@@ -234,18 +237,43 @@ void MainWindow::buildWidgets() {
     openFilmButton_->setObjectName("openFilmButton");
     openFilmButton_->setToolTip("Pick any frame file of a film: the film path, the digit count and the sound file "
                                 "follow from its name.");
+    openVideoButton_ = new QPushButton("Open video...");
+    openVideoButton_->setObjectName("openVideoButton");
+    openVideoButton_->setToolTip("Pick a video file (MP4, MKV, WebM, AVI, an animated GIF, ...): it becomes the film, "
+                                 "its frames taken at the film fps and fitted as the video fit says, its sound "
+                                 "track the sound.");
+    fitButton_ = new QPushButton("Fit");
+    fitButton_->setObjectName("fitButton");
+    fitButton_->setToolTip("Fit the cell budget to the film (16-colour mode): searches the largest budget whose "
+                           "streams play no longer than the film plus one frame, by converting the film in "
+                           "memory, puts it into the budget field and starts the run with it. Escape stops the "
+                           "search.");
+    frameFitBox_ = new QComboBox;
+    frameFitBox_->setObjectName("frameFitBox");
+    for (FrameFit fit : {FrameFit::Crop, FrameFit::Letterbox, FrameFit::None})
+        frameFitBox_->addItem(frameFitName(fit), static_cast<int>(fit));
+    frameFitBox_->setToolTip("How a video's frames fit the 256 x 192 picture: crop (cover it, cut what sticks out), "
+                             "letterbox (fit inside, black bars) or none (the top-left pixels as they are). "
+                             "Numbered BMP frames are always taken as they are.");
+    connect(frameFitBox_, &QComboBox::activated, this, [this](int index) {
+        const auto fit = static_cast<FrameFit>(frameFitBox_->itemData(index).toInt());
+        handle([&] { form_->setFrameFit(fit); });
+    });
     workDirButton_ = new QPushButton("Choose...");
     workDirButton_->setObjectName("workDirButton");
     workDirButton_->setToolTip("Choose the working folder: its tables are read, the streams, the report and the "
                                "summary are written there.");
     // Return presses the button that has the focus.
-    for (QPushButton* b : {startButton_, stopButton_, applyButton_, openFilmButton_, workDirButton_})
+    for (QPushButton* b :
+         {startButton_, stopButton_, applyButton_, openFilmButton_, openVideoButton_, fitButton_, workDirButton_})
         b->setAutoDefault(true);
     // Start and Stop are one handler: it starts when no run is going on and stops otherwise.
     connect(startButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->startOrStop(); }); });
     connect(stopButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->startOrStop(); }); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { handle([&] { form_->applyPaths(); }); });
     connect(openFilmButton_, &QPushButton::clicked, this, [this] { openFilm(); });
+    connect(openVideoButton_, &QPushButton::clicked, this, [this] { openVideo(); });
+    connect(fitButton_, &QPushButton::clicked, this, [this] { fitBudget(); });
     connect(workDirButton_, &QPushButton::clicked, this, [this] { chooseWorkDir(); });
 
     frameLabel_ = makeStatusLabel("frameLabel");
@@ -327,6 +355,7 @@ void MainWindow::buildMenus() {
     bar->setObjectName("menuBar");
     QMenu* file = bar->addMenu("&File");
     openFilmAction_ = add(file, "openFilmAction", "Open &film...", QKeySequence(), [this] { openFilm(); });
+    openVideoAction_ = add(file, "openVideoAction", "Open &video...", QKeySequence(), [this] { openVideo(); });
     workDirAction_ = add(file, "workDirAction", "&Working folder...", QKeySequence(), [this] { chooseWorkDir(); });
     file->addSeparator();
     loadAction_ = add(file, "loadSettingsAction", "&Load settings...", QKeySequence(Qt::CTRL | Qt::Key_O),
@@ -372,11 +401,12 @@ void MainWindow::buildLayout() {
     frameSettings->setSpacing(4);
     frameSettings->addWidget(brightBox_);
     frameSettings->addSpacing(2);
-    frameSettings->addWidget(mode16Box_);
+    frameSettings->addWidget(mode16Box_, 0, Qt::AlignLeft);
     {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
         row->addWidget(edit(Field::CellBudget));
+        row->addWidget(fitButton_);
         row->addWidget(edit(Field::DigitCount));
         row->addWidget(previewsBox_);
         row->addStretch(1);
@@ -470,6 +500,17 @@ void MainWindow::buildLayout() {
         row->setSpacing(6);
         row->addWidget(edit(Field::FilmPath), 1);
         row->addWidget(openFilmButton_);
+        row->addWidget(openVideoButton_);
+        right->addLayout(row);
+    }
+    {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        auto* caption = new QLabel("video fit");
+        caption->setBuddy(frameFitBox_);
+        row->addWidget(caption);
+        row->addWidget(frameFitBox_);
+        row->addStretch(1);
         right->addLayout(row);
     }
     right->addWidget(filmProblemLabel_);
@@ -542,13 +583,13 @@ void MainWindow::buildLayout() {
                     Field::OffsetBlue, Field::Dither})
         order << edit(e);
     for (QAbstractButton* b : brightButtons_->buttons()) order << b;
-    order << mode16Box_ << edit(Field::CellBudget) << edit(Field::DigitCount) << previewsBox_;
+    order << mode16Box_ << edit(Field::CellBudget) << fitButton_ << edit(Field::DigitCount) << previewsBox_;
     for (Field e : {Field::FirstFrame, Field::LastFrame, Field::FrameStep, Field::FilmRate, Field::StandardLevel,
                     Field::StandardErrorLevel, Field::BadErrorLevel, Field::BadDelay, Field::GoodErrorLevel,
                     Field::GoodDelay, Field::PixelsDelay, Field::WindowLeft, Field::WindowRight, Field::WindowTop,
                     Field::WindowBottom, Field::FilmPath})
         order << edit(e);
-    order << openFilmButton_ << edit(Field::SoundFile) << applyButton_ << workDirButton_ << startButton_
+    order << openFilmButton_ << openVideoButton_ << frameFitBox_ << edit(Field::SoundFile) << applyButton_ << workDirButton_ << startButton_
           << stopButton_ << summaryPane_ << reportPane_;
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -561,7 +602,8 @@ void MainWindow::startUp() {
 // ---- Commands -------------------------------------------------------------------
 
 void MainWindow::escape() {
-    if (form_->running()) handle([&] { form_->startOrStop(); });
+    if (fitting_) fitStopped_ = true;
+    else if (form_->running()) handle([&] { form_->startOrStop(); });
     else playView_->stop();
 }
 
@@ -574,6 +616,44 @@ void MainWindow::openFilm() {
     bool ok = true;
     handle([&] { ok = form_->openFilm(ss(file), err); });
     if (!ok) dialogs_.tell(this, qs(err));
+}
+
+void MainWindow::openVideo() {
+    if (form_->running() || fitting_) return;
+    const QString file = dialogs_.openFile(this, "Open video", folderOf(form_->settings().filmPath),
+                                           "Videos (*.mp4 *.m4v *.mkv *.webm *.avi *.mov *.gif *.ts *.mpg *.mpeg);;"
+                                           "All files (*)");
+    if (file.isEmpty()) return;
+    handle([&] { form_->openVideo(ss(file)); });
+}
+
+void MainWindow::fitBudget() {
+    if (form_->running() || fitting_ || !form_->mode16Box.checked) return;
+    fitting_ = true;
+    fitStopped_ = false;
+    sync();
+    // The search runs here, between the window's events: the status line
+    // follows it and Escape stops it.
+    const BudgetFitResult fit = form_->fitBudgetToFilm([this](const BudgetFitProgress& p) {
+        QString line = QString("Fitting the budget: trying %1, frame %2").arg(p.budget).arg(p.framesDone);
+        if (p.finished)
+            line = QString("Fitting the budget: %1 plays %2 s, %3")
+                       .arg(p.budget)
+                       .arg(p.finished->playSeconds, 0, 'f', 2)
+                       .arg(p.finished->fits ? "fits" : "too long");
+        frameLabel_->setText(line);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
+        return !fitStopped_;
+    });
+    fitting_ = false;
+    if (!fit.found) {
+        sync();
+        if (!fit.stopped) dialogs_.tell(this, qs("No budget found: " + fit.error));
+        return;
+    }
+    // The budget found is in the field; the run writes the streams with it.
+    handle([&] { form_->startOrStop(); });
 }
 
 void MainWindow::chooseWorkDir() {
@@ -673,7 +753,7 @@ void MainWindow::sync() {
     }
     brightBox_->setEnabled(f.brightInEffect());
 
-    startButton_->setEnabled(f.startButton.enabled);
+    startButton_->setEnabled(f.startButton.enabled && !fitting_);
     stopButton_->setEnabled(f.stopButton.enabled);
     applyButton_->setEnabled(f.applyButton.enabled);
 
@@ -770,8 +850,13 @@ void MainWindow::syncAround() {
         startButton_->setToolTip("Converts the frame range into the streams bytes, attrs and stands in " + folder +
                                  " (asking first before it replaces streams it did not write).");
     }
-    for (QAction* a : {openFilmAction_, workDirAction_, loadAction_, playAction_}) a->setEnabled(!running);
-    for (QPushButton* b : {openFilmButton_, workDirButton_}) b->setEnabled(!running);
+    for (QAction* a : {openFilmAction_, openVideoAction_, workDirAction_, loadAction_, playAction_})
+        a->setEnabled(!running && !fitting_);
+    for (QPushButton* b : {openFilmButton_, openVideoButton_, workDirButton_}) b->setEnabled(!running && !fitting_);
+    fitButton_->setEnabled(!running && !fitting_ && f.mode16Box.checked);
+    const int fitIndex = frameFitBox_->findData(static_cast<int>(f.frameFit()));
+    if (frameFitBox_->currentIndex() != fitIndex) frameFitBox_->setCurrentIndex(fitIndex);
+    frameFitBox_->setEnabled(!running && !fitting_ && namesVideoFile(f.settings().filmPath));
     if (running) playView_->stop();
     playView_->setEnabled(!running);
     playView_->setFolder(f.workDir());

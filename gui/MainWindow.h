@@ -28,6 +28,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QTabWidget;
+class QComboBox;
 class QTimer;
 
 namespace zxreel::gui {
@@ -78,6 +79,10 @@ public:
 
     // The menu commands, as the menus and shortcuts run them.
     void openFilm();
+    void openVideo();
+    // "Fit": the cell budget fitted to the film, then Start.
+    void fitBudget();
+    bool fitting() const { return fitting_; }
     void chooseWorkDir();
     void loadSettings();
     void saveSettings();
@@ -130,6 +135,10 @@ private:
     QPushButton* stopButton_ = nullptr;
     QPushButton* applyButton_ = nullptr;
     QPushButton* openFilmButton_ = nullptr;
+    QPushButton* openVideoButton_ = nullptr;
+    QPushButton* fitButton_ = nullptr;
+    QComboBox* frameFitBox_ = nullptr;
+    bool fitting_ = false, fitStopped_ = false;
     QPushButton* workDirButton_ = nullptr;
     QLabel* frameLabel_ = nullptr;
     QLabel* bytesLabel_ = nullptr;
@@ -147,6 +156,7 @@ private:
     QPlainTextEdit* reportPane_ = nullptr;
     QTimer* timer_ = nullptr;
     QAction* openFilmAction_ = nullptr;
+    QAction* openVideoAction_ = nullptr;
     QAction* workDirAction_ = nullptr;
     QAction* loadAction_ = nullptr;
     QAction* saveAction_ = nullptr;

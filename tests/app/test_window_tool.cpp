@@ -8,6 +8,7 @@
 
 #include "app/FieldHelp.h"
 #include "app/SettingsFile.h"
+#include "engine/BudgetFit.h"
 #include "image/Paths.h"
 #include "report/RunSummary.h"
 #include "tests/support/TestSupport.h"
@@ -393,4 +394,54 @@ TEST(SettingsFile, LoadingSettingsGivesTheStateStartUpGives) {
         EXPECT_EQ(form->fields[i].text, fresh->fields[i].text) << fieldInfo(static_cast<Field>(i)).name;
         EXPECT_EQ(form->fields[i].rejected, fresh->fields[i].rejected) << fieldInfo(static_cast<Field>(i)).name;
     }
+}
+
+// "Fit to film": the budget found is put into the field, a run with it keeps
+// the film's length and its summary says the budget was fitted; attribute
+// mode refuses.
+TEST(WindowTool, FitToFilmSetsABudgetThatKeepsTheFilmsLength) {
+    Film film(6);
+    auto form = startWindowModel(film.work(), film.prefix, true,
+                                 {{Field::WindowLeft, "10"}, {Field::WindowRight, "17"}, {Field::WindowTop, "8"},
+                                  {Field::WindowBottom, "13"}, {Field::FilmRate, "25"}});
+    int finished = 0;
+    const BudgetFitResult fit = form->fitBudgetToFilm([&](const BudgetFitProgress& p) {
+        finished += p.finished != nullptr;
+        return true;
+    });
+    ASSERT_TRUE(fit.found) << fit.error;
+    EXPECT_EQ(finished, static_cast<int>(fit.trials.size()));
+    EXPECT_EQ(form->text(Field::CellBudget), std::to_string(fit.budget));
+
+    runToEnd(*form);
+    const auto bytes = readFile(film.work() / "bytes");
+    EXPECT_LE(static_cast<double>(bytes.size()) / 140000.0, 7.0 / 25.0);  // six frames plus one
+    bool saysFitted = false;
+    for (const std::string& line : form->summaryPane.lines) saysFitted |= line.find("fitted") != std::string::npos;
+    EXPECT_TRUE(saysFitted);
+
+    // A budget typed over it is the user's own again.
+    form->setText(Field::CellBudget, "300");
+    runToEnd(*form);
+    for (const std::string& line : form->summaryPane.lines) EXPECT_EQ(line.find("fitted"), std::string::npos) << line;
+
+    form->mode16Clicked(false);
+    const BudgetFitResult refused = form->fitBudgetToFilm();
+    EXPECT_FALSE(refused.found);
+    EXPECT_NE(refused.error.find("16-colour"), std::string::npos) << refused.error;
+}
+
+TEST(SettingsFile, KeepsTheVideoFit) {
+    WindowModel form;
+    for (FrameFit fit : {FrameFit::None, FrameFit::Crop, FrameFit::Letterbox}) {
+        form.settings().fit = fit;
+        WindowSettings loaded;
+        std::string err;
+        ASSERT_TRUE(parseSettings(formatSettings(form.windowSettings()), "s.txt", "/base", loaded, err)) << err;
+        EXPECT_EQ(loaded.fit, fit);
+    }
+    WindowSettings bad;
+    std::string err;
+    EXPECT_FALSE(parseSettings("frameFit=stretch\n", "s.txt", "/base", bad, err));
+    EXPECT_NE(err.find("s.txt line 1: frameFit takes none, crop or letterbox"), std::string::npos) << err;
 }

@@ -3,6 +3,7 @@
 // disabled fields, scaled and outlined previews, settings files, Play.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "gui/SoundOutput.h"
 #include "gui/StartupOptions.h"
 #include "image/Paths.h"
+#include "video/VideoWriter.h"
 #include "tests/support/TestSupport.h"
 
 namespace zxreel::gui {
@@ -431,6 +433,44 @@ TEST(SoundOutputTest, RendersTheSoundForTheDevicesFormat) {
     EXPECT_EQ(stream.bytesAvailable(), 8 * 4);
     EXPECT_EQ(stream.readAll().size(), 8 * 4);
     EXPECT_EQ(stream.read(4).size(), 0);
+}
+
+// Open video: the film path becomes the video, the fit box becomes usable and
+// reaches the model; Fit searches the budget in 16-colour mode and runs with it.
+TEST_F(ToolWindow, OpenVideoTheFitBoxAndTheFitButton) {
+    auto* fitBox = child<QComboBox>(*window, "frameFitBox");
+    EXPECT_FALSE(fitBox->isEnabled());  // BMP frames are taken as they are
+
+    const std::string clip = (dir / "clip.mkv").string();
+    VideoWriterSettings vs;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < 12; ++i) {
+        const QImage img = test::makeTestFrame(i).convertToFormat(QImage::Format_BGR888);
+        std::vector<uint8_t> px(256 * 192 * 3);
+        for (int y = 0; y < 192; ++y) std::memcpy(px.data() + y * 768, img.constScanLine(y), 768);
+        pictures.push_back(px);
+    }
+    std::string err;
+    ASSERT_TRUE(writeVideo(clip, vs, pictures, {}, {}, err)) << err;
+    fileAnswer = qs(clip);
+    trigger("openVideoAction");
+    EXPECT_EQ(window->edit(Field::FilmPath)->text().toStdString(), clip);
+    EXPECT_TRUE(fitBox->isEnabled());
+    fitBox->setCurrentIndex(fitBox->findText("letterbox"));
+    emit fitBox->activated(fitBox->currentIndex());
+    EXPECT_EQ(form().frameFit(), FrameFit::Letterbox);
+
+    ASSERT_TRUE(form().mode16Box.checked);
+    // A small window, so that the film's twelve frames can keep their length.
+    for (auto [f, text] : {std::pair{Field::WindowLeft, "4"}, {Field::WindowRight, "7"}, {Field::WindowTop, "4"},
+                           {Field::WindowBottom, "7"}})
+        retype(window->edit(f), text);
+    button("fitButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form().running() && !window->fitting(); }, 30000));
+    ASSERT_TRUE(told.isEmpty()) << told.join("; ").toStdString();
+    EXPECT_NE(window->edit(Field::CellBudget)->text(), "225");
+    EXPECT_TRUE(std::filesystem::exists(dir / "work" / "bytes"));
+    EXPECT_TRUE(child<QPlainTextEdit>(*window, "summaryPane")->toPlainText().contains("fitted"));
 }
 
 }  // namespace
