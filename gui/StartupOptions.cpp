@@ -1,5 +1,7 @@
 #include "gui/StartupOptions.h"
 
+#include "image/Paths.h"
+
 #include <QCommandLineParser>
 #include <filesystem>
 
@@ -19,13 +21,6 @@ const QCommandLineOption kWorkDirOption({"C", "workdir"}, "", "dir");
 const QCommandLineOption kFilmOption("film", "", "prefix");
 const QCommandLineOption kScreenshotOption("screenshot", "", "file");
 const QCommandLineOption kHelpOption(QStringList{"h", "help"});
-
-std::string absolutePath(const std::string& p) {
-    if (p.empty()) return p;
-    std::error_code ec;
-    const fs::path a = fs::absolute(p, ec);
-    return ec ? p : a.string();
-}
 
 }  // namespace
 
