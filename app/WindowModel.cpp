@@ -615,14 +615,7 @@ bool WindowModel::applySettings(const WindowSettings& s) {
     return true;
 }
 
-BudgetFitResult WindowModel::fitBudgetToFilm(const BudgetFitCallback& progress) {
-    BudgetFitResult result;
-    if (running() || !mode16Box.checked) {
-        result.error = running() ? "a run is going on" : "the budget steers 16-colour mode only";
-        return result;
-    }
-    // The search converts the film as a run from here would: the settings
-    // and the frame settings as they stand, the frame range, the sound.
+BudgetFitRequest WindowModel::budgetFitRequest() const {
     BudgetFitRequest request;
     request.settings = converter_.settings;
     request.frame = readFrameSettings();
@@ -631,7 +624,16 @@ BudgetFitResult WindowModel::fitBudgetToFilm(const BudgetFitCallback& progress) 
     request.frameStep = frameStep;
     request.soundFile = text(Field::SoundFile);
     request.levelCap = converter_.levelCapHook();
-    result = fitBudget(request, progress);
+    return request;
+}
+
+BudgetFitResult WindowModel::fitBudgetToFilm(const BudgetFitCallback& progress) {
+    BudgetFitResult result;
+    if (running() || !mode16Box.checked) {
+        result.error = running() ? "a run is going on" : "the budget steers 16-colour mode only";
+        return result;
+    }
+    result = fitBudget(budgetFitRequest(), progress);
     if (result.found) {
         setText(Field::CellBudget, std::to_string(result.budget));
         fittedBudget_ = result.budget;

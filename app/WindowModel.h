@@ -146,6 +146,10 @@ public:
     // `progress` is told of every frame and trial (false stops the search).
     // Refused (found false, with the reason) during a run or in attribute mode.
     BudgetFitResult fitBudgetToFilm(const BudgetFitCallback& progress = {});
+    // What the search converts: the film as a run from here would convert it
+    // (the settings and frame settings as they stand, the frame range, the
+    // sound).
+    BudgetFitRequest budgetFitRequest() const;
 
     // ---- Settings -----------------------------------------------------------------
     int32_t firstFrame = 0, lastFrame = 0, frameStep = 0;

@@ -5,27 +5,13 @@
 #include "engine/BudgetFit.h"
 #include "engine/PlayTiming.h"
 #include "format/StreamFormat.h"
+#include "image/Numbers.h"
 
 namespace zxreel {
 
-namespace {
-std::string secondsText(double s) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2f s", s);
-    return buf;
-}
-}  // namespace
-
 std::optional<int32_t> fitCellBudget(WindowModel& form, const ConverterOptions& engine, bool quiet, std::ostream& out,
                                      std::ostream& err) {
-    BudgetFitRequest req;
-    req.settings = form.settings();
-    req.frame = form.readFrameSettings();
-    req.firstFrame = form.firstFrame;
-    req.lastFrame = form.lastFrame;
-    req.frameStep = form.frameStep;
-    req.soundFile = form.text(Field::SoundFile);
-    req.levelCap = form.converter().levelCapHook();
+    BudgetFitRequest req = form.budgetFitRequest();
     req.engine = engine;
     const BudgetFitResult fit = fitBudget(req, [&](const BudgetFitProgress& p) {
         if (p.finished && !quiet)

@@ -8,16 +8,11 @@
 
 #include "engine/PlayTiming.h"
 #include "format/StreamFormat.h"
+#include "image/Numbers.h"
 
 namespace zxreel {
 
 namespace {
-
-std::string seconds(double s) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2f s", s);
-    return buf;
-}
 
 class Search {
 public:
@@ -162,8 +157,8 @@ BudgetFitResult fitBudget(const BudgetFitRequest& req, const BudgetFitCallback& 
     const double limitBytes =
         static_cast<double>(t->frames + 1) / req.settings.filmRate * kStreamBytesPerSecond;
     if (!t->fits) {
-        r.error = "even a budget of 1 cell a frame plays " + seconds(t->playSeconds) + ", longer than the film's " +
-                  seconds(t->filmSeconds) + " plus one frame";
+        r.error = "even a budget of 1 cell a frame plays " + secondsText(t->playSeconds) + ", longer than the film's " +
+                  secondsText(t->filmSeconds) + " plus one frame";
         return r;
     }
     const int32_t top = largestUsefulBudget(req.settings.window);

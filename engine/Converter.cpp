@@ -9,19 +9,11 @@
 #include "engine/ParallelDriver.h"
 #include "engine/PlayTiming.h"
 #include "image/ColourAdjust.h"
+#include "image/Numbers.h"
 #include "report/RunReport.h"
 #include "sound/SoundSource.h"
 
 namespace zxreel {
-
-namespace {
-// General number format: at most 15 significant digits, no trailing zeros.
-std::string generalFormat(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
-}  // namespace
 
 class Converter::SoundAdapter : public SoundFeed {
 public:
@@ -262,7 +254,7 @@ void Converter::convertFrame(const FrameSettings& frame) {
             if (frame.updatePreviews) {
                 status_.bytes = "bytes total=" + std::to_string(writer_.streamBytes());
                 status_.cellsPerFrame =
-                    "chrs/idealframe=" + generalFormat(static_cast<double>(counters.charsSent) /
+                    "chrs/idealframe=" + generalText(static_cast<double>(counters.charsSent) /
                                                        static_cast<double>(counters.idealFrames));
             }
             status_.frames = "frames=" + std::to_string(counters.outputFrames) + "(frame #" +

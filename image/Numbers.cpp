@@ -1,6 +1,7 @@
 #include "image/Numbers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace zxreel {
@@ -17,5 +18,19 @@ uint8_t clampByte(double x) {
     if (x > 255.0) return 255;
     return static_cast<uint8_t>(x);
 }
+
+std::string fixedText(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string generalText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::string secondsText(double s) { return fixedText(s, 2) + " s"; }
 
 }  // namespace zxreel

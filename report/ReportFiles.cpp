@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/Paths.h"
 
 namespace zxreel {
 
-bool writeReportFiles(const std::filesystem::path& dir, const std::vector<std::string>& lines,
-                      const QImage* standardsView, std::string& err) {
-    const std::filesystem::path textPath = dir / "report.txt";
-    std::FILE* f = std::fopen(textPath.c_str(), "wb");
+bool writeTextLines(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string& err) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) {
-        err = "cannot create " + textPath.string() + ": " + std::strerror(errno);
+        err = "cannot create " + shownPath(file) + ": " + std::strerror(errno);
         return false;
     }
     for (const std::string& line : lines) {
@@ -23,14 +22,20 @@ bool writeReportFiles(const std::filesystem::path& dir, const std::vector<std::s
     const bool ok = std::ferror(f) == 0 && std::fflush(f) == 0;
     const int e = errno ? errno : EIO;
     if (std::fclose(f) != 0 || !ok) {
-        err = "cannot write " + textPath.string() + ": " + std::strerror(ok ? (errno ? errno : EIO) : e);
+        err = "cannot write " + shownPath(file) + ": " + std::strerror(ok ? (errno ? errno : EIO) : e);
         return false;
     }
+    return true;
+}
+
+bool writeReportFiles(const std::filesystem::path& dir, const std::vector<std::string>& lines,
+                      const QImage* standardsView, std::string& err) {
+    if (!writeTextLines(dir / "report.txt", lines, err)) return false;
 
     if (standardsView && !standardsView->isNull()) {
         const std::filesystem::path picturePath = dir / "standards.png";
         if (!standardsView->save(QString::fromStdString(picturePath.string()), "PNG")) {
-            err = "cannot write " + picturePath.string();
+            err = "cannot write " + shownPath(picturePath);
             return false;
         }
     }

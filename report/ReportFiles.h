@@ -8,6 +8,10 @@
 
 namespace zxreel {
 
+// Writes `lines`, one per line, to FILE (created or truncated). On failure
+// returns false with `err` naming the file and the reason.
+bool writeTextLines(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string& err);
+
 // Writes `lines`, one per line, to DIR/report.txt and, when `standardsView`
 // is given (a report made in attribute mode), the marked standards picture
 // to DIR/standards.png. On failure returns false with `err` naming the file.

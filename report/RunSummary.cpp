@@ -4,26 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/Numbers.h"
+#include "report/ReportFiles.h"
 #include "image/Paths.h"
 
 namespace zxreel {
 
 namespace {
-std::string oneDecimal(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-std::string fixed(double v, int decimals) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-std::string general(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
 
 // The timing of a 16-colour run in words.
 void timingLines(const RunSummary& s, std::vector<std::string>& lines) {
@@ -38,18 +25,18 @@ void timingLines(const RunSummary& s, std::vector<std::string>& lines) {
     }
     if (!s.timing) return;
     const PlayTiming& t = *s.timing;
-    lines.push_back("play time: the streams play for " + fixed(t.playSeconds, 2) + " s (" +
+    lines.push_back("play time: the streams play for " + fixedText(t.playSeconds, 2) + " s (" +
                     std::to_string(s.streamBytes) + " bytes at 140000 a second); the film lasts " +
-                    fixed(t.filmSeconds, 2) + " s (" + std::to_string(s.framesConverted) + " frames at " +
-                    general(t.filmRate) + " a second)");
-    std::string pace = "pace: " + oneDecimal(t.framesPerSecond) + " film frames a second on the player, against the film's " +
-                       general(t.filmRate);
+                    fixedText(t.filmSeconds, 2) + " s (" + std::to_string(s.framesConverted) + " frames at " +
+                    generalText(t.filmRate) + " a second)");
+    std::string pace = "pace: " + fixedText(t.framesPerSecond, 1) + " film frames a second on the player, against the film's " +
+                       generalText(t.filmRate);
     if (!t.lag) {
         pace += "; no frame wrote a picture";
     } else if (*t.lag >= 0.005) {
-        pace += "; at the end the pictures are " + fixed(*t.lag, 2) + " s behind the sound";
+        pace += "; at the end the pictures are " + fixedText(*t.lag, 2) + " s behind the sound";
     } else if (*t.lag <= -0.005) {
-        pace += "; at the end the pictures are " + fixed(-*t.lag, 2) + " s ahead of the sound";
+        pace += "; at the end the pictures are " + fixedText(-*t.lag, 2) + " s ahead of the sound";
     } else {
         pace += "; at the end the pictures are in step with the sound";
     }
@@ -68,7 +55,7 @@ std::vector<std::string> summaryLines(const RunSummary& s) {
     std::vector<std::string> lines;
     const int64_t frames = s.framesConverted;
     auto perFrame = [&](int64_t n) {
-        return oneDecimal(frames > 0 ? static_cast<double>(n) / static_cast<double>(frames) : 0.0);
+        return fixedText(frames > 0 ? static_cast<double>(n) / static_cast<double>(frames) : 0.0, 1);
     };
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.2f s, %.0f frames/s", s.seconds,
@@ -105,24 +92,7 @@ std::vector<std::string> summaryLines(const RunSummary& s) {
 }
 
 bool writeSummaryFile(const std::filesystem::path& dir, const std::vector<std::string>& lines, std::string& err) {
-    const std::filesystem::path path = dir / kSummaryFileName;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        err = "cannot create " + shownPath(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    for (const std::string& line : lines) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fputc('\n', f);
-    }
-    errno = 0;
-    const bool ok = std::ferror(f) == 0 && std::fflush(f) == 0;
-    const int e = errno ? errno : EIO;
-    if (std::fclose(f) != 0 || !ok) {
-        err = "cannot write " + shownPath(path) + ": " + std::strerror(ok ? (errno ? errno : EIO) : e);
-        return false;
-    }
-    return true;
+    return writeTextLines(dir / kSummaryFileName, lines, err);
 }
 
 }  // namespace zxreel

@@ -23,18 +23,6 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // The search's request as the window holds it after start-up.
-BudgetFitRequest requestOf(WindowModel& form) {
-    BudgetFitRequest req;
-    req.settings = form.settings();
-    req.frame = form.readFrameSettings();
-    req.firstFrame = form.firstFrame;
-    req.lastFrame = form.lastFrame;
-    req.frameStep = form.frameStep;
-    req.soundFile = form.text(Field::SoundFile);
-    req.levelCap = form.converter().levelCapHook();
-    return req;
-}
-
 }  // namespace
 
 TEST(PlayTiming, FromTheFramesOutcomes) {
@@ -127,7 +115,7 @@ TEST(PlayTiming, SummaryOfASmallRunInWords) {
 TEST(BudgetFitTest, SampleFilmFitsItsLength) {
     TempDir dir;
     auto form = startWindowModel(dir.path(), sampleFilm(), true, {{Field::LastFrame, "24"}});
-    BudgetFitRequest req = requestOf(*form);
+    BudgetFitRequest req = form->budgetFitRequest();
     int frameCalls = 0;
     const BudgetFitResult fit = fitBudget(req, [&](const BudgetFitProgress& p) {
         frameCalls += p.finished == nullptr;
@@ -162,7 +150,7 @@ TEST(BudgetFitTest, SampleFilmFitsItsLength) {
 TEST(BudgetFitTest, NoFitStopsAndBoundsEndWithAReason) {
     TempDir dir;
     auto form = startWindowModel(dir.path(), sampleFilm(), true, {{Field::LastFrame, "24"}});
-    const BudgetFitRequest base = requestOf(*form);
+    const BudgetFitRequest base = form->budgetFitRequest();
     struct Case {
         const char* what;
         std::function<void(BudgetFitRequest&)> change;
