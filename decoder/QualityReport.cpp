@@ -168,6 +168,9 @@ QualityReport streamsQuality(const fs::path& dir, const StreamBuffers& streams, 
     FilmRecord film;
     if (!filmToCompare(dir, settings, pictures, source, film, why)) return failed(r, why);
     r.film = film.film;
+    if (static_cast<int64_t>(film.pictureFrames().size()) != pictures)
+        return failed(r, std::string(kFilmRecordFileName) + " lists " + std::to_string(film.pictureFrames().size()) +
+                             " pictures, but the streams hold " + std::to_string(pictures));
     const SourceFrameReader reader = open ? open(film, film.converted.front(), why) : SourceFrameReader{};
     if (!reader) return failed(r, open ? why : "no way to read the film's frames was given");
     return computeQuality(streams, settings, tables, film, reader, attributeFps);

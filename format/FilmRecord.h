@@ -41,8 +41,9 @@ namespace zxreel {
 
 inline constexpr const char* kFilmRecordFileName = "zxreel-film.txt";
 inline constexpr int kFilmRecordVersion = 1;
-// No frame list expands to more frames than this.
-inline constexpr size_t kFrameListLimit = 10'000'000;
+// No frame list expands to more frames than this (over 22 hours at 25
+// frames a second).
+inline constexpr size_t kFrameListLimit = 2'000'000;
 
 struct FilmRecord {
     std::string film;    // start of the frame file names, or a video file
