@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/NumberParse.h"
+#include "format/FilmRecord.h"
 #include "attrmode/Tables.h"
 #include "image/Paths.h"
 #include "report/ReportFiles.h"
@@ -484,6 +485,7 @@ void WindowModel::finishRun() {
         for (const char* name : kStreamNames) file("streams", name);
         if (!mode16) file("standard set", kBitsFileName);
         file("settings", kStreamSettingsFileName);
+        file("settings", kFilmRecordFileName);
         file("report", "report.txt");
         if (!mode16) file("report", "standards.png");
         // summary.txt names its own size: the lines are made again until the

@@ -11,6 +11,7 @@
 #include "cli/FitBudget.h"
 #include "cli/Options.h"
 #include "cli/Progress.h"
+#include "format/FilmRecord.h"
 #include "format/StreamSettings.h"
 #include "image/Paths.h"
 #include "report/ReportFiles.h"
@@ -166,6 +167,7 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
         file("streams", kBitsFileName);
     }
     file("settings", kStreamSettingsFileName);
+    file("settings", kFilmRecordFileName);
     file("report", "report.txt");
     if (attrMode && !form->standardsView.isNull()) file("report", "standards.png");
     if (opt.previews && counters.outputFrames > 0) {

@@ -1,9 +1,11 @@
 // zxreel-play: reads the streams of a conversion back into pictures and
 // sound (contact sheet, GIF, optional frame pictures and video, WAV), so that
-// a film can be watched and heard before it goes to the player.
+// a film can be watched and heard before it goes to the player, and
+// compares them with the film they were converted from.
 #include <iostream>
 
 #include "decoder/PlayFolder.h"
+#include "engine/FilmReader.h"
 
 using namespace zxreel;
 
@@ -20,5 +22,5 @@ int main(int argc, char** argv) {
         case PlayParse::Ok:
             break;
     }
-    return runPlay(opt, std::cout, std::cerr);
+    return runPlay(opt, std::cout, std::cerr, openFilmFrames);
 }

@@ -39,7 +39,7 @@ DecodeResult decodeAttrStreams(const StreamBuffers& s, const StreamSettings& set
     size_t ia = 0, ib = 0, is = 0;
 
     while (ia < attrs.size()) {
-        const size_t frameStart = ia;
+        const size_t frameStart = ia, patternStart = ib, standStart = is;
         auto frame = [&r] { return "frame " + std::to_string(r.frames); };
         for (auto& line : cells.sentThisFrame) line.fill(false);
         int k = 0, sent = 0;
@@ -163,6 +163,7 @@ DecodeResult decodeAttrStreams(const StreamBuffers& s, const StreamSettings& set
         f.cellsSent = sent;
         f.offset = static_cast<int64_t>(frameStart);
         f.end = static_cast<int64_t>(ia);
+        f.bytes = static_cast<int64_t>((ia - frameStart) + (ib - patternStart) + (is - standStart));
         ++r.frames;
         if (sink && !sink(f)) {
             r.stopped = true;

@@ -171,6 +171,7 @@ DecodeResult decodeCol16Stream(const StreamBuffers& s, const StreamSettings& set
             f.cellsSent = pass0Count;
             f.offset = static_cast<int64_t>(frameStart);
             f.end = static_cast<int64_t>(pos);
+            f.bytes = int64_t{2} * kRecordHalfBytes * pass0Count;
             ++r.frames;
             drawing = 1 - drawing;
             state = State::BetweenFrames;

@@ -51,6 +51,11 @@ struct DecodedFrame {
     // Where the frame's data ends: after its last code in "attrs" (attribute
     // mode), after its last record half in "bytes" (16-colour mode).
     int64_t end = 0;
+    // The frame's own bytes in the streams: in attribute mode its codes in
+    // "attrs", its pattern codes in "bytes" and its "stands" bytes; in
+    // 16-colour mode its record halves (not the sound blocks or filler
+    // between them).
+    int64_t bytes = 0;
 };
 
 // Called after every frame; returning false stops the decoding there.

@@ -101,7 +101,8 @@ bool GifWriter::check(std::string& err) {
     return false;
 }
 
-bool GifWriter::open(const std::filesystem::path& file, int width, int height, std::string& err) {
+bool GifWriter::open(const std::filesystem::path& file, int width, int height, std::string& err,
+                     DisplayPalette palette) {
     file_ = file;
     width_ = width;
     height_ = height;
@@ -115,8 +116,8 @@ bool GifWriter::open(const std::filesystem::path& file, int width, int height, s
     const char screen[3] = {static_cast<char>(0xF3), 0, 0};  // global table of 16 colours, 8 bits a component
     out_.write(screen, 3);
     for (int i = 0; i < 16; ++i) {
-        const char rgb[3] = {static_cast<char>(paletteR[i]), static_cast<char>(paletteG[i]),
-                             static_cast<char>(paletteB[i])};
+        const std::array<uint8_t, 3> bgr = displayColour(i, palette);
+        const char rgb[3] = {static_cast<char>(bgr[2]), static_cast<char>(bgr[1]), static_cast<char>(bgr[0])};
         out_.write(rgb, 3);
     }
     const char loop[19] = {0x21, static_cast<char>(0xFF), 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P',

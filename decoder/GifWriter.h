@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder/RealDisplayColours.h"
+
 namespace zxreel {
 
 // The GIF LZW code stream of `indices` (each below 2^minCodeSize), packed
@@ -18,8 +20,9 @@ std::vector<uint8_t> lzwCompress(std::span<const uint8_t> indices, int minCodeSi
 class GifWriter {
 public:
     // Creates the file and writes the header for width x height pictures
-    // whose pixels are colour indices 0..15 (shown in the display colours).
-    bool open(const std::filesystem::path& file, int width, int height, std::string& err);
+    // whose pixels are colour indices 0..15, shown in the palette's colours.
+    bool open(const std::filesystem::path& file, int width, int height, std::string& err,
+              DisplayPalette palette = DisplayPalette::Model);
     // One frame of width x height indices, shown for delay / 100 seconds.
     bool addFrame(std::span<const uint8_t> indices, int delayCentiseconds, std::string& err);
     // Writes the trailer and closes the file.

@@ -13,6 +13,8 @@
 #include "decoder/FrameImages.h"
 #include "decoder/GifWriter.h"
 #include "decoder/PlayTimes.h"
+#include "decoder/QualityReport.h"
+#include "decoder/RealDisplayColours.h"
 #include "decoder/WavFile.h"
 #include "video/VideoWriter.h"
 
@@ -126,7 +128,7 @@ bool resolveStreamSettings(const PlayOptions& opt, StreamSettings& out, std::str
     return true;
 }
 
-int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
+int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const SourceFrameOpener& openSource) {
     const char* me = "zxreel-play: ";
     std::string why;
     StreamSettings settings;
@@ -218,7 +220,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
         }
         GifWriter gif;
         const fs::path gifPath = opt.dir / kGifFileName;
-        bool gifOk = gif.open(gifPath, width, height, why);
+        bool gifOk = gif.open(gifPath, width, height, why, opt.palette);
         if (!gifOk) outputError = why;
         if (gifOk && gifClock.shown.front().picture == kBlackScreen) {
             gifOk = gif.addFrame(paletteIndices(Picture{}, scale),
@@ -270,13 +272,16 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
         const bool videoStarted = opt.video;
 
         auto sink = [&](const DecodedFrame& f) {
-            const Picture& p = *f.shown;
             const auto i = static_cast<size_t>(f.index);
-            if (nextSheet < sheetList.size() && sheetList[nextSheet] == f.index) sheet.place(static_cast<int>(nextSheet++), p);
+            // The GIF takes colour indices; everything else the picture in the palette's colours.
             if (gifOk && gifDelay[i] > 0) {
-                gifOk = gif.addFrame(paletteIndices(p, scale), static_cast<int>(gifDelay[i]), why);
+                gifOk = gif.addFrame(paletteIndices(*f.shown, scale), static_cast<int>(gifDelay[i]), why);
                 if (!gifOk) outputError = why;
             }
+            const bool onSheet = nextSheet < sheetList.size() && sheetList[nextSheet] == f.index;
+            if (!onSheet && !(videoOk && videoStart[i] >= 0) && !pngOk) return f.index + 1 < frames;
+            const Picture p = displayPicture(*f.shown, opt.palette);
+            if (onSheet) sheet.place(static_cast<int>(nextSheet++), p);
             if (videoOk && videoStart[i] >= 0) addPicture(p, videoStart[i]);
             if (pngOk) {
                 const QImage img = pictureImage(p, scale);
@@ -317,9 +322,38 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
         }
     }
 
+    // The pictures against the film they were converted from.
+    if (opt.quality && openSource && frames > 0 && check.ok) {
+        const fs::path csvPath = opt.dir / kQualityCsvFileName, plotPath = opt.dir / kQualityPlotFileName;
+        const QualityReport report = streamsQuality(opt.dir, streams, settings, tables, frames, openSource, opt.source,
+                                                    opt.fps);
+        bool made = false;
+        if (report.ok) {
+            made = writeQualityCsv(csvPath, report, why);
+            if (!made) outputError = why;
+            if (made && !drawQualityPlot(report).save(QString::fromStdString(plotPath.string()), "PNG")) {
+                made = false;
+                outputError = "cannot write " + shown(plotPath);
+            }
+            if (made) {
+                written.push_back("quality: " + shown(csvPath) + " and " + plotPath.filename().string() + " (against " +
+                                  report.film + ", inside the window, in the real display's colours)");
+                written.push_back(qualitySummary(report));
+            }
+        } else {
+            written.push_back("quality: no report: " + report.problem);
+        }
+        if (!made) {  // no files of an earlier run that would seem to belong to this one
+            fs::remove(csvPath, ec);
+            fs::remove(plotPath, ec);
+        }
+    }
+
     if (!opt.quiet) {
         out << "streams: " << shown(opt.dir) << " (" << describe(settings) << "): " << frames << " frame"
             << (frames == 1 ? "" : "s") << "\n";
+        out << "pictures: in the " << (opt.palette == DisplayPalette::Real ? "real display's" : "converter's model")
+            << " colours\n";
         for (const std::string& w : written) out << w << "\n";
     }
     if (!check.ok) {

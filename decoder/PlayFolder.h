@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder/PlayOptions.h"
+#include "format/FilmRecord.h"
 
 namespace zxreel {
 
@@ -26,7 +27,11 @@ bool readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out,
 // over it; the options alone (mode and window needed) when it has none.
 bool resolveStreamSettings(const PlayOptions& opt, StreamSettings& out, std::string& err);
 
-// Returns the exit code: 0 done, 1 faulty streams or a file problem.
-int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err);
+// Returns the exit code: 0 done, 1 faulty streams or a file problem. The
+// pictures are compared with the film (quality.csv, quality.png) when
+// `openSource` is given (engine/FilmReader.h's openFilmFrames) and the
+// film's frames are found; when they are not, a line says why and no
+// quality files are left.
+int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const SourceFrameOpener& openSource = {});
 
 }  // namespace zxreel

@@ -62,6 +62,23 @@ PlayParse parsePlayOptions(int argc, const char* const* argv, PlayOptions& opt, 
                 return PlayParse::Error;
             }
             opt.fps = f;
+        } else if (a == "--palette") {
+            if (!value(v)) return PlayParse::Error;
+            if (v == "real") opt.palette = DisplayPalette::Real;
+            else if (v == "model") opt.palette = DisplayPalette::Model;
+            else {
+                err = "--palette takes real or model, not '" + v + "'";
+                return PlayParse::Error;
+            }
+        } else if (a == "--source") {
+            if (!value(v)) return PlayParse::Error;
+            if (v.empty()) {
+                err = "--source takes the film's frame file prefix or video file, not ''";
+                return PlayParse::Error;
+            }
+            opt.source = v;
+        } else if (a == "--no-quality") {
+            opt.quality = false;
         } else if (a == "--frames-png") {
             opt.framePngs = true;
         } else if (a == "--no-video") {
@@ -119,6 +136,13 @@ std::string playHelpText() {
            "  --sheet N           at most N pictures on the contact sheet (default 100)\n"
            "  --fps N             attribute mode: pictures a second, 1..1000 (default 25)\n"
            "  --no-video          do not make decoded.mp4\n"
+           "  --palette real|model  colours of the pictures, the GIF and the video: the real\n"
+           "                      display's (default: plain at 0xD7, bright at 0xFF) or the\n"
+           "                      converter's model (plain at 63, bright at 252)\n"
+           "  --source FILM       the film to compare the pictures with: the start of its frame\n"
+           "                      file names or a video file (default: the film the converter\n"
+           "                      recorded in DIR/zxreel-film.txt)\n"
+           "  --no-quality        do not compare the pictures with the film\n"
            "  -q, --quiet         print nothing but errors\n"
            "  -h, --help          this text\n\n"
            "The conversion's mode, window and bright setting are read from DIR/zxreel-stream.txt,\n"
@@ -132,7 +156,12 @@ std::string playHelpText() {
            "  decoded.gif         the film as the player shows it\n"
            "  decoded.mp4         the same with its sound (H.264 and AAC)\n"
            "  decoded.wav         the sound blocks of the streams, 8-bit mono at 17500 Hz\n"
-           "  decoded-times.txt   when each picture appears: frame, offset, seconds\n\n"
+           "  decoded-times.txt   when each picture appears: frame, offset, seconds\n"
+           "  quality.csv         per film frame: the picture shown, its time, bytes and cells,\n"
+           "                      and its PSNR against the source frame, plain and blurred\n"
+           "  quality.png         a plot of the PSNR and the bytes over the film\n"
+           "The quality files are written when the film's frames are at hand; the PSNR is\n"
+           "measured inside the conversion window on the real display's colours.\n\n"
            "In 16-colour mode the sound is the clock: the player reads bytes at 140000 a\n"
            "second, and a picture appears once the end of its frame's last record half is\n"
            "read. Attribute-mode pictures come at a fixed rate (--fps).\n\n"

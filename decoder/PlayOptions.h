@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "decoder/RealDisplayColours.h"
 #include "format/StreamSettings.h"
 
 namespace zxreel {
@@ -17,6 +18,11 @@ struct PlayOptions {
     bool video = true;        // decoded.mp4
     double fps = 25;          // attribute mode: pictures a second
     int sheetMax = 100;       // pictures on the contact sheet
+    DisplayPalette palette = DisplayPalette::Real;  // of the pictures, the GIF and the video
+    // The film to compare the pictures with, in place of the one the
+    // converter recorded (a BMP prefix or a video file).
+    std::optional<std::string> source;
+    bool quality = true;      // quality.csv and quality.png when the film is at hand
     // Stand in for, or override, the settings file beside the streams.
     std::optional<bool> mode16;
     std::optional<std::array<int, 4>> window;

@@ -8,7 +8,6 @@ namespace zxreel {
 namespace {
 
 constexpr int kChannels = 3;
-constexpr size_t kValues = static_cast<size_t>(kScreenWidth) * kScreenHeight * kChannels;
 
 std::vector<double> kernelOf(double sigma) {
     const int radius = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
@@ -21,13 +20,20 @@ std::vector<double> kernelOf(double sigma) {
 
 }  // namespace
 
-double meanSquaredError(const Picture& a, const Picture& b) {
+double meanSquaredError(const Picture& a, const Picture& b) { return meanSquaredError(a, b, PixelRect{}); }
+
+double meanSquaredError(const Picture& a, const Picture& b, const PixelRect& area) {
     uint64_t sum = 0;
-    for (size_t i = 0; i < kValues; ++i) {
-        const int d = a.px[i] - b.px[i];
-        sum += static_cast<uint64_t>(d * d);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const uint8_t* pa = a.pixel(area.x, y);
+        const uint8_t* pb = b.pixel(area.x, y);
+        for (int i = 0; i < area.width * kChannels; ++i) {
+            const int d = pa[i] - pb[i];
+            sum += static_cast<uint64_t>(d * d);
+        }
     }
-    return static_cast<double>(sum) / static_cast<double>(kValues);
+    const auto values = static_cast<double>(area.width) * area.height * kChannels;
+    return values > 0 ? static_cast<double>(sum) / values : 0;
 }
 
 double meanSquaredError(const BlurredPicture& a, const BlurredPicture& b) {
@@ -48,29 +54,34 @@ double psnrOfMse(double mse) {
 
 double psnr(const Picture& a, const Picture& b) { return psnrOfMse(meanSquaredError(a, b)); }
 
-BlurredPicture gaussianBlur(const Picture& p, double sigma) {
-    BlurredPicture across(kValues), out(kValues);
+BlurredPicture gaussianBlur(const Picture& p, double sigma) { return gaussianBlur(p, PixelRect{}, sigma); }
+
+BlurredPicture gaussianBlur(const Picture& p, const PixelRect& area, double sigma) {
+    const int w = area.width, h = area.height;
+    const size_t values = static_cast<size_t>(w) * h * kChannels;
+    BlurredPicture across(values), out(values);
+    auto at = [w](int x, int y, int c) { return (static_cast<size_t>(y) * w + x) * kChannels + c; };
+    auto source = [&](int x, int y, int c) { return p.pixel(area.x + x, area.y + y)[c]; };
     if (!(sigma > 0)) {
-        for (size_t i = 0; i < kValues; ++i) out[i] = p.px[i];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < kChannels; ++c) out[at(x, y, c)] = source(x, y, c);
         return out;
     }
     const std::vector<double> k = kernelOf(sigma);
     const int radius = static_cast<int>(k.size() / 2);
-    auto at = [](int x, int y, int c) { return (static_cast<size_t>(y) * kScreenWidth + x) * kChannels + c; };
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x)
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
             for (int c = 0; c < kChannels; ++c) {
                 double s = 0;
-                for (int i = -radius; i <= radius; ++i)
-                    s += k[i + radius] * p.px[at(std::clamp(x + i, 0, kScreenWidth - 1), y, c)];
+                for (int i = -radius; i <= radius; ++i) s += k[i + radius] * source(std::clamp(x + i, 0, w - 1), y, c);
                 across[at(x, y, c)] = s;
             }
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x)
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
             for (int c = 0; c < kChannels; ++c) {
                 double s = 0;
-                for (int i = -radius; i <= radius; ++i)
-                    s += k[i + radius] * across[at(x, std::clamp(y + i, 0, kScreenHeight - 1), c)];
+                for (int i = -radius; i <= radius; ++i) s += k[i + radius] * across[at(x, std::clamp(y + i, 0, h - 1), c)];
                 out[at(x, y, c)] = s;
             }
     return out;
@@ -80,10 +91,13 @@ double blurredPsnr(const Picture& a, const Picture& b, double sigma) {
     return psnrOfMse(meanSquaredError(gaussianBlur(a, sigma), gaussianBlur(b, sigma)));
 }
 
-QualityReference::QualityReference(const Picture& source) : source_(source), blurred_(gaussianBlur(source)) {}
+QualityReference::QualityReference(const Picture& source, const PixelRect& area)
+    : source_(source), area_(area), blurred_(gaussianBlur(source, area)) {}
 
-PictureQuality QualityReference::measure(const Picture& shown) const {
-    return {psnr(shown, source_), psnrOfMse(meanSquaredError(gaussianBlur(shown), blurred_))};
+PictureQuality QualityReference::measure(const Picture& shown) const { return measure(shown, gaussianBlur(shown, area_)); }
+
+PictureQuality QualityReference::measure(const Picture& shown, const BlurredPicture& shownBlurred) const {
+    return {psnrOfMse(meanSquaredError(shown, source_, area_)), psnrOfMse(meanSquaredError(shownBlurred, blurred_))};
 }
 
 PictureQuality measureQuality(const Picture& shown, const Picture& source) {

@@ -17,8 +17,16 @@ inline constexpr double kQualityBlurSigma = 1.0;
 // that differs, and means over a film stay finite.
 inline constexpr double kPsnrOfEqualPictures = 100.0;
 
-// Mean of the squared channel differences over all pixels.
+// The pixels compared: columns x .. x + width - 1, rows y .. y + height - 1
+// (the whole screen unless told otherwise).
+struct PixelRect {
+    int x = 0, y = 0, width = kScreenWidth, height = kScreenHeight;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// Mean of the squared channel differences over all pixels (of `area`).
 double meanSquaredError(const Picture& a, const Picture& b);
+double meanSquaredError(const Picture& a, const Picture& b, const PixelRect& area);
 // 10 log10(255^2 / mse) in dB; kPsnrOfEqualPictures when mse is 0 (or so
 // small that the figure would be higher).
 double psnrOfMse(double mse);
@@ -27,8 +35,11 @@ double psnr(const Picture& a, const Picture& b);
 // A picture's channels blurred, as floating point: blue, green, red for each
 // pixel, rows from the top. The kernel reaches 3 sigma either way and is
 // applied across, then down; pixels beyond the border repeat the border.
+// Of an area, only the area is blurred, as if it were the whole picture:
+// nothing from outside it comes in.
 using BlurredPicture = std::vector<double>;
 BlurredPicture gaussianBlur(const Picture& p, double sigma = kQualityBlurSigma);
+BlurredPicture gaussianBlur(const Picture& p, const PixelRect& area, double sigma = kQualityBlurSigma);
 double meanSquaredError(const BlurredPicture& a, const BlurredPicture& b);
 double blurredPsnr(const Picture& a, const Picture& b, double sigma = kQualityBlurSigma);
 
@@ -37,15 +48,19 @@ struct PictureQuality {
     double blurredPsnr = 0;  // dB, both pictures blurred with kQualityBlurSigma
 };
 
-// A source frame ready to be compared with the pictures shown for it (its
-// blur is made once).
+// A source frame ready to be compared with the pictures shown for it,
+// inside `area` (its blur is made once).
 class QualityReference {
 public:
-    explicit QualityReference(const Picture& source);
+    explicit QualityReference(const Picture& source, const PixelRect& area = {});
     PictureQuality measure(const Picture& shown) const;
+    // With the shown picture's blur of the same area made beforehand (one
+    // picture compared with several sources).
+    PictureQuality measure(const Picture& shown, const BlurredPicture& shownBlurred) const;
 
 private:
     Picture source_;
+    PixelRect area_;
     BlurredPicture blurred_;
 };
 

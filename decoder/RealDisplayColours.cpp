@@ -1,6 +1,10 @@
 #include "decoder/RealDisplayColours.h"
 
+#include <QImage>
+#include <algorithm>
+
 #include "decoder/FrameImages.h"
+#include "image/ColourTables.h"
 
 namespace zxreel {
 
@@ -10,9 +14,20 @@ std::array<uint8_t, 3> realDisplayColour(int index) {
             static_cast<uint8_t>(index & 2 ? level : 0)};
 }
 
-Picture realDisplayPicture(const Picture& modelPicture) {
+Picture realDisplayPicture(const Picture& modelPicture) { return displayPicture(modelPicture, DisplayPalette::Real); }
+
+const char* displayPaletteName(DisplayPalette p) { return p == DisplayPalette::Model ? "model" : "real"; }
+
+std::array<uint8_t, 3> displayColour(int index, DisplayPalette p) {
+    if (p == DisplayPalette::Real) return realDisplayColour(index);
+    return {static_cast<uint8_t>(paletteB[index]), static_cast<uint8_t>(paletteG[index]),
+            static_cast<uint8_t>(paletteR[index])};
+}
+
+Picture displayPicture(const Picture& modelPicture, DisplayPalette p) {
+    if (p == DisplayPalette::Model) return modelPicture;
     std::array<std::array<uint8_t, 3>, 16> colours{};
-    for (int i = 0; i < 16; ++i) colours[i] = realDisplayColour(i);
+    for (int i = 0; i < 16; ++i) colours[i] = displayColour(i, p);
     Picture out;
     for (size_t i = 0; i < out.px.size(); i += 3) {
         const auto& c = colours[paletteIndexOf(&modelPicture.px[i])];
@@ -21,6 +36,10 @@ Picture realDisplayPicture(const Picture& modelPicture) {
         out.px[i + 2] = c[2];
     }
     return out;
+}
+
+QImage displayImage(const Picture& modelPicture, int scale, DisplayPalette p) {
+    return pictureImage(displayPicture(modelPicture, p), std::clamp(scale, 1, 8));
 }
 
 }  // namespace zxreel

@@ -139,7 +139,41 @@ void Converter::closeStreams(const StreamSettings& description) {
     if (streamsInMemory_) return;
     // What a reader of the streams needs to know that they do not say.
     std::string err;
-    if (!writeStreamSettings(workDir_, description, err)) fail(err);
+    if (!writeStreamSettings(workDir_, description, err)) {
+        fail(err);
+        return;
+    }
+    // Which film frame each picture is, for comparing the pictures with
+    // their sources. Not needed to play the streams: a failure is a warning,
+    // and an older record that would no longer match goes.
+    const FilmRecord film = filmRecord();
+    const bool oneLine = film.film.find_first_of("\r\n") == std::string::npos;
+    if (!oneLine || !writeFilmRecord(workDir_, film, err)) {
+        std::error_code ec;
+        std::filesystem::remove(workDir_ / kFilmRecordFileName, ec);
+        warn(oneLine ? err + " (the decoder cannot compare the pictures with the film)"
+                     : "the film path holds a line break: " + std::string(kFilmRecordFileName) + " is not written");
+    }
+}
+
+FilmRecord Converter::filmRecord() const {
+    FilmRecord r;
+    std::error_code ec;
+    r.film = settings.filmPath.empty() ? (std::filesystem::current_path(ec) / "").string()
+                                       : std::filesystem::absolute(settings.filmPath, ec).string();
+    if (ec) r.film = settings.filmPath;
+    if (digitCount_ == "3" || digitCount_ == "4" || digitCount_ == "5" || digitCount_ == "6") r.digits = digitCount_;
+    r.fit = settings.fit;
+    r.rate = settings.filmRate;
+    bool all = true;
+    std::vector<int64_t> pictures;
+    for (const FrameOutcome& o : outcomes_) {
+        r.converted.push_back(o.frame);
+        if (o.shown) pictures.push_back(o.frame);
+        all = all && o.shown;
+    }
+    if (!all) r.pictures = std::move(pictures);
+    return r;
 }
 
 void Converter::resetRun(int32_t firstFrame) {
@@ -227,6 +261,7 @@ void Converter::convertFrame(const FrameSettings& frame) {
         if (outcome.shown && frame.mode16) outcome.streamEnd = endOfRecordHalf(outcome.streamEnd);
         outcomes_.push_back(outcome);
         if (frame.mode16) lastBudget_ = frame.maxChrs;
+        digitCount_ = frame.digitCount;
 
         if (!frame.mode16) {
             if (frame.updatePreviews) {

@@ -26,6 +26,7 @@
 #include "col16/Col16Coder.h"
 #include "engine/FrameSource.h"
 #include "engine/VideoFilm.h"
+#include "format/FilmRecord.h"
 #include "format/StreamSettings.h"
 #include "report/RunSummary.h"
 #include "sound/SoundResampler.h"
@@ -92,8 +93,14 @@ public:
     // Creates the streams in the working folder, or keeps them in memory.
     void openStreams(bool inMemory = false);
     // Finishes and closes the streams. Streams written to the working folder
-    // get `description` beside them (zxreel-stream.txt).
+    // get `description` beside them (zxreel-stream.txt), and the record of
+    // the film and of the film frame of each picture (zxreel-film.txt,
+    // filmRecord()).
     void closeStreams(const StreamSettings& description);
+    // The film as the run read it (its path made absolute) and the frames
+    // converted since resetRun, with those that wrote a picture when not all
+    // of them did.
+    FilmRecord filmRecord() const;
     const StreamWriter& streams() const { return writer_; }
 
     // ---- Run control -------------------------------------------------------------
@@ -192,6 +199,7 @@ private:
     Preview sourcePreview_, screenPreview_;
     std::vector<FrameOutcome> outcomes_;
     std::optional<int32_t> lastBudget_;  // 16-colour mode: the budget of the last frame converted
+    std::string digitCount_;             // of the last frame converted, for the film record
     StatusLines status_;
 };
 

@@ -10,6 +10,7 @@
 #include "decoder/FrameImages.h"
 #include "decoder/GifWriter.h"
 #include "decoder/PlayFolder.h"
+#include "decoder/RealDisplayColours.h"
 #include "decoder/WavFile.h"
 #include "tests/decoder/DecoderTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -19,8 +20,18 @@ using namespace zxreel::test;
 
 namespace {
 
+// The colour index of a pixel in the palette's colours (-1 for any other colour; 8 reads as 0).
+int indexIn(QRgb c, DisplayPalette palette) {
+    for (int i = 0; i < 16; ++i) {
+        const auto bgr = displayColour(i, palette);
+        if (i != 8 && qBlue(c) == bgr[0] && qGreen(c) == bgr[1] && qRed(c) == bgr[2]) return i;
+    }
+    return -1;
+}
+
 // Reads every frame of a GIF as colour indices (-1 for a colour that is not a display colour).
-std::vector<std::vector<int>> readGif(const std::filesystem::path& file, int& width, int& height) {
+std::vector<std::vector<int>> readGif(const std::filesystem::path& file, int& width, int& height,
+                                      DisplayPalette palette = DisplayPalette::Model) {
     QImageReader reader(QString::fromStdString(file.string()), "gif");
     std::vector<std::vector<int>> frames;
     QImage img;
@@ -29,13 +40,7 @@ std::vector<std::vector<int>> readGif(const std::filesystem::path& file, int& wi
         height = img.height();
         std::vector<int> idx;
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QRgb c = img.pixel(x, y);
-                const uint8_t bgr[3] = {static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)),
-                                        static_cast<uint8_t>(qRed(c))};
-                const int i = paletteIndexOf(bgr);
-                idx.push_back(paletteB[i] == bgr[0] && paletteG[i] == bgr[1] && paletteR[i] == bgr[2] ? i : -1);
-            }
+            for (int x = 0; x < img.width(); ++x) idx.push_back(indexIn(img.pixel(x, y), palette));
         frames.push_back(idx);
     }
     return frames;
@@ -158,6 +163,8 @@ TEST(PlayOptionsTest, Parsing) {
         {{"--mode", "attribute"}, PlayParse::Error, "--mode takes attr or 16"},
         {{"--bright", "dim"}, PlayParse::Error, "--bright takes off, on, auto or bw"},
         {{"--fast"}, PlayParse::Error, "unknown option '--fast'"},
+        {{"--source", ""}, PlayParse::Error, "--source takes the film's frame file prefix or video file"},
+        {{"--palette", "model", "--source", "film/f", "--no-quality"}, PlayParse::Ok, ""},
         {{"--mode", "16", "--window", "0,31,0,23", "--bright", "b/w", "--no-video", "--sheet", "20"}, PlayParse::Ok, ""},
     };
     for (const Case& c : cases) {
@@ -171,6 +178,11 @@ TEST(PlayOptionsTest, Parsing) {
             EXPECT_EQ(opt.dir, "out");
             EXPECT_EQ(opt.scale, 3);
             EXPECT_TRUE(opt.framePngs && opt.quiet);
+        }
+        if (c.result == PlayParse::Ok && c.args[0] == std::string("--palette")) {
+            EXPECT_EQ(opt.palette, DisplayPalette::Model);
+            EXPECT_EQ(opt.source, "film/f");
+            EXPECT_FALSE(opt.quality);
         }
         if (c.result == PlayParse::Ok && c.args[0] == std::string("--mode")) {
             EXPECT_EQ(opt.mode16, true);
@@ -229,20 +241,18 @@ TEST(PlayFolderTest, WritesEveryOutputOfAFolder) {
     // The three frames come within 1.6 hundredths of a second: the GIF
     // shows the last for the shortest delay (the timing has tests of its own).
     int gw = 0, gh = 0;
-    const auto gif = readGif(dir / kGifFileName, gw, gh);
+    const auto gif = readGif(dir / kGifFileName, gw, gh, DisplayPalette::Real);
     ASSERT_EQ(gif.size(), 1u);
     EXPECT_EQ(gw, 512);
     EXPECT_EQ(gh, 384);
     EXPECT_EQ(gif[0][(8 + 3) * 2 * 512 + (8 + 3) * 2], 12);
     EXPECT_EQ(gif[0][(8 + 3) * 2 * 512 + (16 + 3) * 2], 14);
-    auto pngColour = [&](int frame, int x, int y) {
+    auto pngPixel = [&](int frame, int x, int y) {
         const QImage img(QString::fromStdString(
             (dir / kFramesFolderName / ("frame0000" + std::to_string(frame) + ".png")).string()));
-        const QRgb c = img.pixel(x, y);
-        const uint8_t bgr[3] = {static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)),
-                                static_cast<uint8_t>(qRed(c))};
-        return paletteIndexOf(bgr);
+        return img.pixel(x, y);
     };
+    auto pngColour = [&](int frame, int x, int y) { return indexIn(pngPixel(frame, x, y), DisplayPalette::Real); };
     EXPECT_EQ(pngColour(1, (16 + 3) * 2, (8 + 3) * 2), 2);
     EXPECT_EQ(pngColour(1, (8 + 3) * 2, (8 + 3) * 2), 0) << "frame 1 shows the other screen";
     EXPECT_EQ(pngColour(2, (8 + 3) * 2, (8 + 3) * 2), 12);
@@ -255,6 +265,45 @@ TEST(PlayFolderTest, WritesEveryOutputOfAFolder) {
         EXPECT_EQ(frame.size(), QSize(512, 384)) << i;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / kFramesFolderName / "frame00007.png"));
+}
+
+// The real display's colours by default, the converter's model with
+// --palette model: in the frame pictures, the sheet and the GIF alike.
+TEST(PlayFolderTest, PicturesInTheRealDisplaysColoursOrTheModels) {
+    const struct {
+        std::optional<DisplayPalette> palette;  // none: the default
+        QRgb red, brightGreen;                  // colours 2 and 12
+    } cases[] = {
+        {std::nullopt, qRgb(0xD7, 0, 0), qRgb(0, 0xFF, 0)},
+        {DisplayPalette::Model, qRgb(63, 0, 0), qRgb(0, 252, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.palette ? "model" : "default");
+        TempDir dir;
+        Col16Writer w;
+        writeCol16Folder(dir.path(), w);
+        std::vector<const char*> argv = {"zxreel-play", "--frames-png", "--no-video", "--scale", "1", "-q"};
+        if (c.palette) argv.insert(argv.end(), {"--palette", "model"});
+        PlayOptions opt;
+        std::string why;
+        ASSERT_EQ(parsePlayOptions(static_cast<int>(argv.size()), argv.data(), opt, why), PlayParse::Ok) << why;
+        opt.dir = dir.path();
+        std::ostringstream out, err;
+        ASSERT_EQ(runPlay(opt, out, err), 0) << err.str();
+        auto pixel = [&](const std::filesystem::path& file, int x, int y) {
+            return QImage(QString::fromStdString(file.string())).pixel(x, y) & 0xFFFFFF;
+        };
+        EXPECT_EQ(pixel(dir / kFramesFolderName / "frame00001.png", 16 + 3, 8 + 3), c.red & 0xFFFFFF);
+        EXPECT_EQ(pixel(dir / kFramesFolderName / "frame00002.png", 8 + 3, 8 + 3), c.brightGreen & 0xFFFFFF);
+        EXPECT_EQ(pixel(dir / kSheetFileName, 4 + 2 * 260 + 8 + 3, 4 + 8 + 3), c.brightGreen & 0xFFFFFF);
+        QImageReader gif(QString::fromStdString((dir / kGifFileName).string()), "gif");
+        EXPECT_EQ(gif.read().pixel(8 + 3, 8 + 3) & 0xFFFFFF, c.brightGreen & 0xFFFFFF);
+    }
+    PlayOptions opt;
+    std::string why;
+    const char* bad[] = {"zxreel-play", "--palette", "bright"};
+    EXPECT_EQ(parsePlayOptions(3, bad, opt, why), PlayParse::Error);
+    EXPECT_NE(why.find("--palette takes real or model"), std::string::npos) << why;
 }
 
 TEST(PlayFolderTest, FaultsAndMissingSettingsEndWithAMessage) {

@@ -2,6 +2,7 @@
 // colours they are measured in.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cmath>
 
 #include "decoder/Quality.h"
@@ -116,4 +117,13 @@ TEST(RealDisplayColours, PlainAtD7BrightAtFF) {
         EXPECT_EQ(real.pixel(x, 5)[2], want[2]) << x;
     }
     EXPECT_EQ(real.pixel(200, 100)[0], 0) << "black stays black";
+
+    // What the window's Play view shows: the real display's colours unless
+    // the model's are asked for, enlarged.
+    EXPECT_TRUE(displayPicture(model) == real);
+    EXPECT_TRUE(displayPicture(model, DisplayPalette::Model) == model);
+    const QImage shown = displayImage(model, 2);
+    EXPECT_EQ(shown.size(), QSize(512, 384));
+    EXPECT_EQ(shown.pixelColor(2 * 2 + 1, 2 * 5 + 1), QColor(0xD7, 0, 0));  // colour 2, red
+    EXPECT_EQ(displayImage(model, 1, DisplayPalette::Model).pixelColor(10, 5), QColor(252, 0, 0));
 }

@@ -15,6 +15,8 @@
 
 #include "cli/Options.h"
 #include "decoder/PlayFolder.h"
+#include "decoder/QualityReport.h"
+#include "engine/FilmReader.h"
 #include "tests/streams/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video/VideoTestUtil.h"
@@ -241,11 +243,14 @@ TEST(VideoFilm, Mp4WithSoundConvertsAndDecodes) {
         PlayOptions play;
         play.dir = work;
         play.video = false;
-        play.quiet = true;
         std::ostringstream out, err;
-        ASSERT_EQ(runPlay(play, out, err), 0) << err.str();
-        for (const char* name : {kGifFileName, kSheetFileName})
+        ASSERT_EQ(runPlay(play, out, err, openFilmFrames), 0) << err.str();
+        for (const char* name : {kGifFileName, kSheetFileName, kQualityPlotFileName})
             EXPECT_GT(std::filesystem::file_size(std::filesystem::path(work) / name), 1000u) << name;
+        // The pictures against the video's frames, fitted as the converter fitted them.
+        const std::vector<uint8_t> csv = readFile(std::filesystem::path(work) / kQualityCsvFileName);
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 31) << "a header and the 30 film frames";
+        EXPECT_NE(out.str().find("(against " + clip + ", inside the window"), std::string::npos) << out.str();
         if (!*opt.mode16) continue;  // attribute-mode streams carry no sound blocks
         std::vector<uint8_t> wav = readFile(std::filesystem::path(work) / kSoundFileName);
         size_t loud = 0;
