@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,6 +38,8 @@
 #include "app/Controls.h"
 #include "app/FieldHelp.h"
 #include "app/SettingsFile.h"
+#include "decoder/QualityReport.h"
+#include "engine/FilmReader.h"
 #include "engine/VideoFilm.h"
 #include "gui/ElidedLabel.h"
 #include "gui/PictureView.h"
@@ -57,6 +61,10 @@ constexpr int kFrameFieldWidth = 60;
 constexpr int kWindowFieldWidth = 36;
 constexpr int kMaxChrsFieldWidth = 44;
 constexpr int kDigitsFieldWidth = 30;
+// The width of the quality plot beside the summary of the last run (its
+// height is the summary's).
+constexpr int kQualityPlotWidth = 300;
+constexpr int kQualityPlotHeight = 164;  // the plot's smallest (160) and a frame
 
 constexpr const char* kSettingsFilter = "Settings files (*.txt);;All files (*)";
 constexpr const char* kSettingsFileName = "zxreel-settings.txt";
@@ -140,7 +148,54 @@ MainWindow::MainWindow(std::unique_ptr<WindowModel> form, QWidget* parent)
     fitToScreen();
 }
 
+// The quality of the run that has just stopped, measured on a thread of its
+// own: the streams decoded, the source frames read again, both compared. The
+// plot and the mean figures follow when it is done.
+void MainWindow::measureQuality() {
+    if (form_->converter().counters.idealFrames == 0) return;
+    qualityPlot_->clear();
+    qualityPlot_->setText("measuring...");
+    const std::filesystem::path dir = form_->workDir();
+    const double fps = form_->settings().filmRate;
+    const uint64_t run = ++qualityRun_;
+    // Each source frame read first asks whether the result is still wanted,
+    // so that a new run or closing the window never waits for a long film.
+    if (qualityStop_) qualityStop_->store(true);
+    qualityStop_ = std::make_shared<std::atomic<bool>>(false);
+    auto stop = qualityStop_;
+    SourceFrameOpener open = [stop](const FilmRecord& film, int64_t firstFrame, std::string& why) -> SourceFrameReader {
+        SourceFrameReader read = openFilmFrames(film, firstFrame, why);
+        if (!read) return read;
+        return [stop, read](int64_t frame, Picture& out, std::string& readWhy) {
+            if (stop->load()) {
+                readWhy = "measurement stopped";
+                return false;
+            }
+            return read(frame, out, readWhy);
+        };
+    };
+    auto* watcher = new QFutureWatcher<QualityReport>(this);
+    connect(watcher, &QFutureWatcher<QualityReport>::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (run == qualityRun_) showQuality(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([dir, fps, open] { return folderQuality(dir, open, {}, fps); }));
+}
+
+void MainWindow::showQuality(const QualityReport& report) {
+    if (!report.ok) {
+        qualityPlot_->clear();
+        qualityPlot_->setText(qs("no quality report: " + report.problem));
+        return;
+    }
+    qualityPlot_->setPixmap(QPixmap::fromImage(drawQualityPlot(report, qualityPlot_->size() - QSize(4, 4))));
+    handle([&] { form_->summaryPane.add(qualitySummary(report)); });
+}
+
 MainWindow::~MainWindow() {
+    // A measurement still going on is stopped at its next frame and waited for.
+    if (qualityStop_) qualityStop_->store(true);
+    for (auto* w : findChildren<QFutureWatcher<QualityReport>*>()) w->waitForFinished();
     // The model outlives the widgets' signals; its hook must not call back into a window being torn down.
     form_->ask = nullptr;
 }
@@ -323,9 +378,19 @@ void MainWindow::buildWidgets() {
 
     summaryPane_ = makePane("summaryPane");
     summaryPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    summaryPane_->setFixedHeight(summaryPane_->fontMetrics().lineSpacing() * 6 + 10);
+    // Six lines at least, and as tall as the quality plot beside it.
+    summaryPane_->setFixedHeight(std::max(summaryPane_->fontMetrics().lineSpacing() * 6 + 10, kQualityPlotHeight));
     summaryPane_->setToolTip("what the last run did and the files it wrote (also in summary.txt)");
     summaryPane_->setPlaceholderText("The summary of a run appears here when it stops.");
+    qualityPlot_ = new QLabel;
+    qualityPlot_->setObjectName("qualityPlot");
+    qualityPlot_->setFixedSize(kQualityPlotWidth, summaryPane_->maximumHeight());
+    qualityPlot_->setAlignment(Qt::AlignCenter);
+    qualityPlot_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    qualityPlot_->setWordWrap(true);
+    qualityPlot_->setToolTip("How near the last run's film comes to its source, frame by frame: PSNR (plain and "
+                             "after a slight blur) above, the bytes of each frame below, a mark under each frame "
+                             "that shows nothing new. zxreel-play writes the same as quality.csv and quality.png.");
 
     reportPane_ = makePane("reportPane");
     reportPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -543,9 +608,10 @@ void MainWindow::buildLayout() {
     auto* summaryBox = new QGroupBox("Summary of the last run");
     summaryBox->setObjectName("summaryBox");
     {
-        auto* l = new QVBoxLayout(summaryBox);
+        auto* l = new QHBoxLayout(summaryBox);
         l->setContentsMargins(6, 4, 6, 6);
-        l->addWidget(summaryPane_);
+        l->addWidget(summaryPane_, 1);
+        l->addWidget(qualityPlot_);
     }
 
     // Everything below the menus scrolls when the window is smaller than it
@@ -739,6 +805,14 @@ void MainWindow::play() {
 void MainWindow::sync() {
     syncing_ = true;
     const WindowModel& f = *form_;
+    if (runWasGoing_ && !f.running()) measureQuality();
+    if (!runWasGoing_ && f.running()) {
+        // A new run rewrites the streams: the last run's plot and its measurement go.
+        if (qualityStop_) qualityStop_->store(true);
+        ++qualityRun_;
+        qualityPlot_->clear();
+    }
+    runWasGoing_ = f.running();
     syncEdits();
 
     mode16Box_->setChecked(f.mode16Box.checked);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@ class QScrollArea;
 class QTabWidget;
 class QComboBox;
 class QTimer;
+
+namespace zxreel {
+struct QualityReport;
+}
 
 namespace zxreel::gui {
 
@@ -118,6 +123,8 @@ private:
     void syncPanes();
     void syncAround();
     void reportNotices();
+    void measureQuality();
+    void showQuality(const QualityReport& report);
 
     std::unique_ptr<WindowModel> form_;
     Dialogs dialogs_;
@@ -153,6 +160,10 @@ private:
     QTabWidget* rightTabs_ = nullptr;
     PlayView* playView_ = nullptr;
     QPlainTextEdit* summaryPane_ = nullptr;
+    QLabel* qualityPlot_ = nullptr;
+    bool runWasGoing_ = false;
+    uint64_t qualityRun_ = 0;  // the measurement whose result is still wanted
+    std::shared_ptr<std::atomic<bool>> qualityStop_;  // stops the measurement going on
     QPlainTextEdit* reportPane_ = nullptr;
     QTimer* timer_ = nullptr;
     QAction* openFilmAction_ = nullptr;

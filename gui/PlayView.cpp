@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "decoder/RealDisplayColours.h"
 #include "format/StreamFormat.h"
 #include "gui/PictureView.h"
 
@@ -136,7 +137,7 @@ void PlayView::tick() {
     const double t = clock_.elapsed() / 1000.0;
     int64_t index = -1;
     if (playback_.takeDue(t, frame_, index)) {
-        picture_->showPicture(frame_);
+        picture_->showPicture(displayPicture(frame_));  // as a real display shows it
         ++shown_;
         lastIndex_ = index;
         status_->setText(QString("Frame %1 of %2, shown at %3 of %4")

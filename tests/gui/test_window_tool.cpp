@@ -19,6 +19,7 @@
 #include "app/FieldHelp.h"
 #include "cli/Options.h"
 #include "decoder/DecodeStreams.h"
+#include "decoder/RealDisplayColours.h"
 #include "gui/FilmPlayback.h"
 #include "gui/MainWindow.h"
 #include "gui/PictureView.h"
@@ -336,14 +337,14 @@ TEST_F(ToolWindow, PlayShowsTheLastRunAtThePlayersTimes) {
     EXPECT_EQ(play->lastIndex(), film.pictureCount() - 1);
     EXPECT_TRUE(play->statusText().startsWith("Played to the end")) << play->statusText().toStdString();
 
-    // The last picture is the decoder's last picture.
+    // The last picture is the decoder's last picture, in a real display's colours.
     StreamSettings settings;
     std::string err;
     ASSERT_TRUE(readStreamSettings(dir / "work", settings, err)) << err;
     const std::vector<uint8_t> bytes = test::readFile(dir / "work" / "bytes");
     Picture last;
     decodeStreams({bytes, {}, {}}, settings, DecodeTables{}, [&](const DecodedFrame& f) {
-        last = *f.shown;
+        last = displayPicture(*f.shown);
         return true;
     });
     const QImage expected(last.px.data(), kScreenWidth, kScreenHeight, kRowBytes, QImage::Format_BGR888);
@@ -471,6 +472,17 @@ TEST_F(ToolWindow, OpenVideoTheFitBoxAndTheFitButton) {
     EXPECT_NE(window->edit(Field::CellBudget)->text(), "225");
     EXPECT_TRUE(std::filesystem::exists(dir / "work" / "bytes"));
     EXPECT_TRUE(child<QPlainTextEdit>(*window, "summaryPane")->toPlainText().contains("fitted"));
+}
+
+// After a run the window measures the film against its source: the plot beside
+// the summary and the mean figures in it.
+TEST_F(ToolWindow, TheQualityOfARunIsPlottedBesideItsSummary) {
+    auto* plot = child<QLabel>(*window, "qualityPlot");
+    EXPECT_TRUE(plot->pixmap().isNull());
+    runToTheEnd();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plot->pixmap().isNull(); }, 20000)) << plot->text().toStdString();
+    EXPECT_EQ(plot->pixmap().size(), plot->size() - QSize(4, 4));
+    EXPECT_TRUE(child<QPlainTextEdit>(*window, "summaryPane")->toPlainText().contains("quality: mean PSNR"));
 }
 
 }  // namespace
