@@ -9,6 +9,7 @@
 
 #include "attrmode/DefaultTables.h"
 #include "attrmode/Tables.h"
+#include "image/Paths.h"
 
 namespace zxreel {
 
@@ -35,12 +36,6 @@ const ShippedCodes& shippedCodes() {
         return c;
     }();
     return codes;
-}
-
-std::string fullPath(const fs::path& p) {
-    std::error_code ec;
-    const fs::path a = fs::absolute(p, ec);
-    return (ec ? p : a).lexically_normal().string();
 }
 
 }  // namespace
@@ -152,7 +147,7 @@ bool loadFolderTables(const fs::path& dir, FolderTables& out, std::string& err) 
         std::ifstream in(bitsFile, std::ios::binary);
         const std::vector<uint8_t> bits{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (bits.size() != 2048) {
-            err = fullPath(bitsFile) + " holds " + std::to_string(bits.size()) +
+            err = shownPath(bitsFile) + " holds " + std::to_string(bits.size()) +
                   " bytes; a standard set is 256 characters of 8 bytes (2048)";
             return false;
         }

@@ -17,18 +17,13 @@
 #include "decoder/RealDisplayColours.h"
 #include "decoder/WavFile.h"
 #include "video/VideoWriter.h"
+#include "image/Paths.h"
 
 namespace zxreel {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string shown(const fs::path& p) {
-    std::error_code ec;
-    const fs::path a = fs::absolute(p, ec);
-    return (ec ? p : a).lexically_normal().string();
-}
 
 std::string frameFileName(int64_t index) {
     std::ostringstream o;
@@ -89,17 +84,17 @@ std::string describe(const StreamSettings& s) {
 bool readWholeFile(const fs::path& file, std::vector<uint8_t>& out, std::string& err) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
-        err = "cannot read " + shown(file) + ": " + (fs::exists(file, ec) ? "not a file" : "no such file");
+        err = "cannot read " + shownPath(file) + ": " + (fs::exists(file, ec) ? "not a file" : "no such file");
         return false;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        err = "cannot read " + shown(file) + ": " + std::strerror(errno ? errno : EIO);
+        err = "cannot read " + shownPath(file) + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        err = "cannot read " + shown(file);
+        err = "cannot read " + shownPath(file);
         return false;
     }
     return true;
@@ -111,7 +106,7 @@ bool resolveStreamSettings(const PlayOptions& opt, StreamSettings& out, std::str
     if (fs::exists(opt.dir / kStreamSettingsFileName, ec)) {
         if (!readStreamSettings(opt.dir, s, err)) return false;
     } else if (!opt.mode16 || !opt.window) {
-        err = shown(opt.dir / kStreamSettingsFileName) +
+        err = shownPath(opt.dir / kStreamSettingsFileName) +
               " not found: the converter writes it beside the streams; for streams without it give --mode and "
               "--window (and --bright)";
         return false;
@@ -191,7 +186,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
 
     const fs::path wavPath = opt.dir / kSoundFileName;
     if (writeWav(wavPath, check.sound, kSoundRate, why)) {
-        written.push_back("sound: " + shown(wavPath) + " (" + std::to_string(check.sound.size()) + " bytes, " +
+        written.push_back("sound: " + shownPath(wavPath) + " (" + std::to_string(check.sound.size()) + " bytes, " +
                           number(soundSeconds, 2) + " s at " + std::to_string(kSoundRate) + " Hz)");
     } else {
         outputError = why;
@@ -200,7 +195,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
     if (frames > 0) {
         const fs::path timesPath = opt.dir / kTimesFileName;
         if (writeTimesTable(timesPath, settings, opt.fps, ends, times, endOffset, playEnd, why))
-            written.push_back("times: " + shown(timesPath) + " (" + std::to_string(frames) + " pictures, the streams play " +
+            written.push_back("times: " + shownPath(timesPath) + " (" + std::to_string(frames) + " pictures, the streams play " +
                               number(playEnd, 2) + " s)");
         else
             outputError = why;
@@ -287,7 +282,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
                 const QImage img = pictureImage(p, scale);
                 if (!img.save(QString::fromStdString((framesDir / frameFileName(f.index)).string()), "PNG")) {
                     pngOk = false;
-                    outputError = "cannot write " + shown(framesDir / frameFileName(f.index));
+                    outputError = "cannot write " + shownPath(framesDir / frameFileName(f.index));
                 }
             }
             return f.index + 1 < frames;
@@ -295,15 +290,15 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
         decodeStreams(streams, settings, tables, sink);
 
         if (sheet.image().save(QString::fromStdString((opt.dir / kSheetFileName).string()), "PNG"))
-            written.push_back("sheet: " + shown(opt.dir / kSheetFileName) + " (" + std::to_string(sheetList.size()) +
+            written.push_back("sheet: " + shownPath(opt.dir / kSheetFileName) + " (" + std::to_string(sheetList.size()) +
                               " of " + std::to_string(frames) + " frames)");
         else
-            outputError = "cannot write " + shown(opt.dir / kSheetFileName);
+            outputError = "cannot write " + shownPath(opt.dir / kSheetFileName);
         if (pngOk)
-            written.push_back("frames: " + shown(framesDir) + "/ (" + std::to_string(frames) + " pictures, scale " +
+            written.push_back("frames: " + shownPath(framesDir) + "/ (" + std::to_string(frames) + " pictures, scale " +
                               std::to_string(scale) + ")");
         if (gifOk && gif.close(why))
-            written.push_back("gif: " + shown(gifPath) + " (" + std::to_string(frames) + " frames " + timing + ", " +
+            written.push_back("gif: " + shownPath(gifPath) + " (" + std::to_string(frames) + " frames " + timing + ", " +
                               number(static_cast<double>(gifClock.end) / 100, 2) + " s, scale " + std::to_string(scale) +
                               ")");
         else if (gifOk)
@@ -312,7 +307,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
             soundUntil(videoSound.size());
             if (videoOk) videoOk = video.finish(videoNote, videoClock.end);
             if (videoOk) {
-                written.push_back("video: " + shown(videoPath) + " (" + timing + ", " +
+                written.push_back("video: " + shownPath(videoPath) + " (" + timing + ", " +
                                   number(static_cast<double>(videoClock.end) / kVideoTicksPerSecond, 2) + " s" +
                                   (withSound ? ", with the sound" : "") + ")");
             } else {
@@ -333,10 +328,10 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
             if (!made) outputError = why;
             if (made && !drawQualityPlot(report).save(QString::fromStdString(plotPath.string()), "PNG")) {
                 made = false;
-                outputError = "cannot write " + shown(plotPath);
+                outputError = "cannot write " + shownPath(plotPath);
             }
             if (made) {
-                written.push_back("quality: " + shown(csvPath) + " and " + plotPath.filename().string() + " (against " +
+                written.push_back("quality: " + shownPath(csvPath) + " and " + plotPath.filename().string() + " (against " +
                                   report.film + ", inside the window, in the real display's colours)");
                 written.push_back(qualitySummary(report));
             }
@@ -350,7 +345,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
     }
 
     if (!opt.quiet) {
-        out << "streams: " << shown(opt.dir) << " (" << describe(settings) << "): " << frames << " frame"
+        out << "streams: " << shownPath(opt.dir) << " (" << describe(settings) << "): " << frames << " frame"
             << (frames == 1 ? "" : "s") << "\n";
         out << "pictures: in the " << (opt.palette == DisplayPalette::Real ? "real display's" : "converter's model")
             << " colours\n";

@@ -5,6 +5,7 @@
 
 #include "decoder/PlayFolder.h"
 #include "player/PlayerImage.h"
+#include "image/Paths.h"
 
 namespace zxreel::pack {
 
@@ -26,12 +27,6 @@ uint8_t brightCode(BrightSetting b) {
         case BrightSetting::BlackWhite: return 3;
     }
     return 2;
-}
-
-std::string shown(const fs::path& p) {
-    std::error_code ec;
-    const fs::path a = fs::absolute(p, ec);
-    return (ec ? p : a).lexically_normal().string();
 }
 
 }  // namespace
@@ -139,19 +134,19 @@ void FilmBuilder::addFrame(const AttrScreen& cells) {
 bool loadPlayerFilm(const fs::path& dir, int interruptsPerPicture, PlayerFilm& out, std::string& err) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        err = shown(dir) + ": " + (fs::exists(dir, ec) ? "not a folder" : "no such folder");
+        err = shownPath(dir) + ": " + (fs::exists(dir, ec) ? "not a folder" : "no such folder");
         return false;
     }
     const fs::path settingsFile = dir / kStreamSettingsFileName;
     if (!fs::exists(settingsFile, ec)) {
-        err = shown(settingsFile) +
+        err = shownPath(settingsFile) +
               " not found: the converter writes it beside the streams, and the packer needs it to read them";
         return false;
     }
     StreamSettings settings;
     if (!readStreamSettings(dir, settings, err)) return false;
     if (settings.mode16) {
-        err = shown(dir) + " holds a 16-colour conversion (mode=16 in " + kStreamSettingsFileName +
+        err = shownPath(dir) + " holds a 16-colour conversion (mode=16 in " + kStreamSettingsFileName +
               "); the Spectrum player plays attribute-mode films only, so far";
         return false;
     }
@@ -169,11 +164,11 @@ bool loadPlayerFilm(const fs::path& dir, int interruptsPerPicture, PlayerFilm& o
         return true;
     });
     if (!r.ok) {
-        err = "the streams in " + shown(dir) + " are faulty: " + r.error.text();
+        err = "the streams in " + shownPath(dir) + " are faulty: " + r.error.text();
         return false;
     }
     if (r.frames == 0) {
-        err = "the streams in " + shown(dir) + " hold no frames";
+        err = "the streams in " + shownPath(dir) + " hold no frames";
         return false;
     }
     out = builder.take();

@@ -13,18 +13,13 @@
 #include "pack/FilmLayout.h"
 #include "pack/Snapshot.h"
 #include "pack/TapeFile.h"
+#include "image/Paths.h"
 
 namespace zxreel::pack {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string shown(const fs::path& p) {
-    std::error_code ec;
-    const fs::path a = fs::absolute(p, ec);
-    return (ec ? p : a).lexically_normal().string();
-}
 
 bool parseWhole(const std::string& text, long& value) {
     if (text.empty() || text.size() > 9) return false;
@@ -61,7 +56,7 @@ struct PendingFile {
 bool writeTemp(const fs::path& file, const std::vector<uint8_t>& data, PendingFile& pending, std::string& err) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) {
-        err = "cannot write " + shown(file) + ": it is a folder";
+        err = "cannot write " + shownPath(file) + ": it is a folder";
         return false;
     }
     static std::atomic<unsigned> counter{0};
@@ -75,7 +70,7 @@ bool writeTemp(const fs::path& file, const std::vector<uint8_t>& data, PendingFi
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        err = "cannot write " + shown(file) + ": " + std::strerror(errno);
+        err = "cannot write " + shownPath(file) + ": " + std::strerror(errno);
         return false;
     }
     size_t done = 0;
@@ -83,7 +78,7 @@ bool writeTemp(const fs::path& file, const std::vector<uint8_t>& data, PendingFi
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            err = "cannot write " + shown(file) + ": " + std::strerror(n < 0 ? errno : EIO);
+            err = "cannot write " + shownPath(file) + ": " + std::strerror(n < 0 ? errno : EIO);
             ::close(fd);
             fs::remove(temp, ec);
             return false;
@@ -91,7 +86,7 @@ bool writeTemp(const fs::path& file, const std::vector<uint8_t>& data, PendingFi
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        err = "cannot write " + shown(file) + ": " + std::strerror(errno);
+        err = "cannot write " + shownPath(file) + ": " + std::strerror(errno);
         fs::remove(temp, ec);
         return false;
     }
@@ -103,7 +98,7 @@ bool commit(const PendingFile& p, std::string& err) {
     std::error_code ec;
     fs::rename(p.temp, p.final, ec);
     if (ec) {
-        err = "cannot write " + shown(p.final) + ": " + ec.message();
+        err = "cannot write " + shownPath(p.final) + ": " + ec.message();
         fs::remove(p.temp, ec);
         return false;
     }
@@ -123,11 +118,11 @@ bool writeSdFolder(const fs::path& folder, const std::vector<uint8_t>& playerTap
     if (!fs::exists(folder, ec)) {
         created = fs::create_directories(folder, ec);
         if (ec) {
-            err = "cannot make the folder " + shown(folder) + ": " + ec.message();
+            err = "cannot make the folder " + shownPath(folder) + ": " + ec.message();
             return false;
         }
     } else if (!fs::is_directory(folder, ec)) {
-        err = "cannot write the SD card files into " + shown(folder) + ": it is not a folder";
+        err = "cannot write the SD card files into " + shownPath(folder) + ": it is not a folder";
         return false;
     }
     PendingFile a, b;
@@ -258,7 +253,7 @@ int runPack(const PackOptions& opt, std::ostream& out, std::ostream& err) {
             int64_t needed = 1;
             for (const PictureCodes& p : film.pictures)
                 for (const auto& code : p) needed += static_cast<int64_t>(code.size());
-            err << me << "the film in " << shown(opt.dir) << " does not fit into the 128K's RAM pages: its "
+            err << me << "the film in " << shownPath(opt.dir) << " does not fit into the 128K's RAM pages: its "
                 << film.frames() << " frames take " << needed << " bytes and " << ramCapacity()
                 << " are free, so only the first " << fit
                 << " frames would fit (the SD card form, --sd, plays a film of any length)\n";
@@ -278,7 +273,7 @@ int runPack(const PackOptions& opt, std::ostream& out, std::ostream& err) {
             err << me << why << "\n";
             return 1;
         }
-        written.push_back("tape: " + shown(*opt.tap) + " (" + std::to_string(tape.size()) +
+        written.push_back("tape: " + shownPath(*opt.tap) + " (" + std::to_string(tape.size()) +
                           " bytes; LOAD \"\" in 48 BASIC with the 128K paging free)");
     }
     if (opt.snapshot) {
@@ -286,19 +281,19 @@ int runPack(const PackOptions& opt, std::ostream& out, std::ostream& err) {
             err << me << why << "\n";
             return 1;
         }
-        written.push_back("snapshot: " + shown(*opt.snapshot) + " (" + std::to_string(snapshot.size()) + " bytes)");
+        written.push_back("snapshot: " + shownPath(*opt.snapshot) + " (" + std::to_string(snapshot.size()) + " bytes)");
     }
     if (opt.sd) {
         if (!writeSdFolder(*opt.sd, sdTape, fileBytes, why)) {
             err << me << why << "\n";
             return 1;
         }
-        written.push_back("sd card: " + shown(*opt.sd) + "/ (" + kSdPlayerName + " loads the player, " + kSdFilmName +
+        written.push_back("sd card: " + shownPath(*opt.sd) + "/ (" + kSdPlayerName + " loads the player, " + kSdFilmName +
                           " " + std::to_string(fileBytes.size()) + " bytes)");
     }
     if (!opt.quiet) {
         const StreamSettings& s = film.settings;
-        out << "film: " << shown(opt.dir) << " (attribute mode, window " << s.windowLeft << ".." << s.windowRight
+        out << "film: " << shownPath(opt.dir) << " (attribute mode, window " << s.windowLeft << ".." << s.windowRight
             << " x " << s.windowTop << ".." << s.windowBottom << ", bright " << brightSettingName(s.bright)
             << "): " << film.frames() << " frames at " << rateText(film.interruptsPerPicture)
             << " pictures per second (" << film.interruptsPerPicture << " interrupts each)\n";
