@@ -17,6 +17,7 @@
 #include "decoder/RealDisplayColours.h"
 #include "decoder/WavFile.h"
 #include "video/VideoWriter.h"
+#include "image/Files.h"
 #include "image/Paths.h"
 
 namespace zxreel {
@@ -80,25 +81,6 @@ std::string describe(const StreamSettings& s) {
 }
 
 }  // namespace
-
-bool readWholeFile(const fs::path& file, std::vector<uint8_t>& out, std::string& err) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        err = "cannot read " + shownPath(file) + ": " + (fs::exists(file, ec) ? "not a file" : "no such file");
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err = "cannot read " + shownPath(file) + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        err = "cannot read " + shownPath(file);
-        return false;
-    }
-    return true;
-}
 
 bool resolveStreamSettings(const PlayOptions& opt, StreamSettings& out, std::string& err) {
     StreamSettings s;

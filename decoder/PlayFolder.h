@@ -20,9 +20,6 @@ inline constexpr const char* kTimesFileName = "decoded-times.txt";
 // The video's clock: milliseconds.
 inline constexpr int kVideoTicksPerSecond = 1000;
 
-// Reads a whole file. On failure returns false with `err` naming it.
-bool readWholeFile(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string& err);
-
 // The settings for the folder: its settings file with the options' values
 // over it; the options alone (mode and window needed) when it has none.
 bool resolveStreamSettings(const PlayOptions& opt, StreamSettings& out, std::string& err);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "decoder/PlayFolder.h"
+#include "image/Files.h"
 #include "decoder/RealDisplayColours.h"
 #include "image/Paths.h"
 

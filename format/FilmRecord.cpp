@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "image/Files.h"
 #include "image/Paths.h"
 
 namespace zxreel {
@@ -211,36 +212,15 @@ bool parseFilmRecord(std::string_view text, FilmRecord& out, std::string& err) {
 bool writeFilmRecord(const fs::path& dir, const FilmRecord& r, std::string& err) {
     const fs::path file = dir / kFilmRecordFileName;
     const std::string text = formatFilmRecord(r);
-    std::ofstream o(file, std::ios::binary | std::ios::trunc);
-    if (!o) {
-        err = "cannot create " + shownPath(file) + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    o.write(text.data(), static_cast<std::streamsize>(text.size()));
-    o.close();
-    if (!o) {
-        err = "cannot write " + shownPath(file) + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    return true;
+    return writeWholeFile(file, text, err);
 }
 
 bool readFilmRecord(const fs::path& dir, FilmRecord& out, std::string& err) {
     const fs::path file = dir / kFilmRecordFileName;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        err = shownPath(file) + " not found";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        err = "cannot read " + shownPath(file);
-        return false;
-    }
+    std::string text;
+    if (!readTextFile(file, text, err)) return false;
     std::string why;
-    if (!parseFilmRecord(text.str(), out, why)) {
+    if (!parseFilmRecord(text, out, why)) {
         err = shownPath(file) + ", " + why;
         return false;
     }

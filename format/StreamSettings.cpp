@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "image/Files.h"
 #include "image/Paths.h"
 
 
@@ -169,36 +170,15 @@ bool parseStreamSettings(std::string_view text, StreamSettings& out, std::string
 bool writeStreamSettings(const fs::path& dir, const StreamSettings& s, std::string& err) {
     const fs::path file = dir / kStreamSettingsFileName;
     const std::string text = formatStreamSettings(s);
-    std::ofstream o(file, std::ios::binary | std::ios::trunc);
-    if (!o) {
-        err = "cannot create " + shownPath(file) + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    o.write(text.data(), static_cast<std::streamsize>(text.size()));
-    o.close();
-    if (!o) {
-        err = "cannot write " + shownPath(file) + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    return true;
+    return writeWholeFile(file, text, err);
 }
 
 bool readStreamSettings(const fs::path& dir, StreamSettings& out, std::string& err) {
     const fs::path file = dir / kStreamSettingsFileName;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        err = shownPath(file) + " not found";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        err = "cannot read " + shownPath(file);
-        return false;
-    }
+    std::string text;
+    if (!readTextFile(file, text, err)) return false;
     std::string why;
-    if (!parseStreamSettings(text.str(), out, why)) {
+    if (!parseStreamSettings(text, out, why)) {
         err = shownPath(file) + ", " + why;
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include "decoder/DecodeStreams.h"
 #include "format/StreamFormat.h"
+#include "image/Files.h"
 #include "image/Paths.h"
 
 namespace zxreel::gui {
@@ -18,25 +19,6 @@ namespace {
 
 // Attribute-mode pictures come at this rate; the player shows no other.
 constexpr double kAttributeFps = 25;
-
-bool readWhole(const fs::path& file, std::vector<uint8_t>& out, std::string& err) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        err = "there is no file " + shownPath(file);
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err = "cannot read " + shownPath(file) + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        err = "cannot read " + shownPath(file);
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -56,11 +38,11 @@ bool FilmPlayback::load(const fs::path& dir, std::string& err) {
         return false;
     }
     if (!readStreamSettings(dir, settings_, err)) return false;
-    if (!readWhole(dir / "bytes", bytes_, err)) return false;
+    if (!readWholeFile(dir / "bytes", bytes_, err)) return false;
     attrs_.clear();
     stands_.clear();
     if (!settings_.mode16) {
-        if (!readWhole(dir / "attrs", attrs_, err) || !readWhole(dir / "stands", stands_, err)) return false;
+        if (!readWholeFile(dir / "attrs", attrs_, err) || !readWholeFile(dir / "stands", stands_, err)) return false;
         FolderTables folder;
         if (!loadFolderTables(dir, folder, err)) return false;
         tables_ = makeDecodeTables(folder.codeTable, folder.standards);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "decoder/PlayFolder.h"
+#include "image/Files.h"
 #include "player/PlayerImage.h"
 #include "image/Paths.h"
 

@@ -10,6 +10,7 @@
 
 #include "cli/Options.h"
 #include "decoder/DecodeStreams.h"
+#include "image/Files.h"
 #include "decoder/PlayFolder.h"
 #include "pack/PackCommand.h"
 #include "player/PlayerImage.h"
