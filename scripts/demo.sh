@@ -2,7 +2,8 @@
 # The main job: set up, build, make a short video of the bundled sample film
 # (an MP4 with sound, written by zxreel's own zxreel-sample through the video
 # libraries), convert that video headless in both modes, then decode the
-# streams back into pictures and sound, and say where everything went.
+# streams back into pictures and sound, pack the attribute-mode film for a
+# 128K Spectrum (snapshot, tape, SD card files), and say where everything went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,6 +22,14 @@ for mode in attr 16; do
   build/bin/zxreel-play -C "$dir"
 done
 echo
+echo "== packing the attribute-mode film for a 128K Spectrum into $out/spectrum"
+mkdir -p "$out/spectrum"
+build/bin/zxreel-pack -C "$out/attr" --snapshot "$out/spectrum/film.z80"
+build/bin/zxreel-pack -C "$out/attr" --tap "$out/spectrum/film.tap"
+build/bin/zxreel-pack -C "$out/attr" --sd "$out/spectrum/sd"
+echo
 echo "Done. Animated previews: $out/attr/decoded.gif and $out/16/decoded.gif"
 echo "(contact sheets decoded-sheet.png, sound decoded.wav, streams bytes/attrs/stands beside them;"
 echo " the video converted: $clip)"
+echo "On a Spectrum or in an emulator: $out/spectrum/film.z80 plays at once, $out/spectrum/film.tap loads"
+echo "with LOAD \"\" (docs/player.md)."
