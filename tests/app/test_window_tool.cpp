@@ -33,8 +33,6 @@ std::map<std::string, std::vector<uint8_t>> folderFiles(const fs::path& dir) {
     return files;
 }
 
-void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
 // A film of `frames` test frames in its own folder, and an empty working folder beside it.
 struct Film {
     explicit Film(int frames = 3) {

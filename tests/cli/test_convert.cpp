@@ -11,19 +11,11 @@
 using namespace zxreel;
 using namespace zxreel::test;
 
-namespace {
-ParseResult parse(std::vector<std::string> args, ConvertOptions& opt, std::string& err) {
-    args.insert(args.begin(), "zxreel-convert");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return parseConvertOptions(static_cast<int>(argv.size()), argv.data(), opt, err);
-}
-}  // namespace
 
 TEST(ConvertOptions, ParsesAndRejects) {
     ConvertOptions opt;
     std::string err;
-    ASSERT_EQ(parse({"-C", "d", "--mode", "16", "--bright", "bw", "--window", "1,2,3,4", "--set", "edSat1=1.4",
+    ASSERT_EQ(parseConvertArgs({"-C", "d", "--mode", "16", "--bright", "bw", "--window", "1,2,3,4", "--set", "edSat1=1.4",
                      "--first", "5", "--digits", "6", "--fit-fps"},
                     opt, err),
               ParseResult::Ok)
@@ -46,11 +38,11 @@ TEST(ConvertOptions, ParsesAndRejects) {
     for (const Bad& b : bad) {
         ConvertOptions o;
         std::string e;
-        EXPECT_EQ(parse(b.args, o, e), ParseResult::Error) << b.args[0];
+        EXPECT_EQ(parseConvertArgs(b.args, o, e), ParseResult::Error) << b.args[0];
         EXPECT_NE(e.find(b.says), std::string::npos) << e;
     }
     ConvertOptions o;
-    EXPECT_EQ(parse({"--help"}, o, err), ParseResult::Help);
+    EXPECT_EQ(parseConvertArgs({"--help"}, o, err), ParseResult::Help);
     const std::string help = convertHelpText();
     for (int i = 0; i < kFieldCount; ++i) EXPECT_NE(help.find(fieldInfo(static_cast<Field>(i)).name), std::string::npos);
     EXPECT_NE(help.find("\"standard chr.er.dots<\""), std::string::npos);

@@ -13,25 +13,13 @@ using namespace zxreel;
 using namespace zxreel::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-ParseResult parse(std::vector<std::string> args, ConvertOptions& opt, std::string& err) {
-    args.insert(args.begin(), "zxreel-convert");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return parseConvertOptions(static_cast<int>(argv.size()), argv.data(), opt, err);
-}
-
-void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-}  // namespace
 
 TEST(ConvertSettings, TheFileTakesItsPlaceAmongTheOptions) {
     TempDir dir;
     writeText(dir / "s.txt", "edSat1=1.1\nedPath=clip\nmode16Box=off\nbrightChoice=b/w\npreviewsBox=off\n");
     ConvertOptions opt;
     std::string err;
-    ASSERT_EQ(parse({"--set", "edSat1=0.9", "--settings", (dir / "s.txt").string(), "--set", "edCon1=2"}, opt, err),
+    ASSERT_EQ(parseConvertArgs({"--set", "edSat1=0.9", "--settings", (dir / "s.txt").string(), "--set", "edCon1=2"}, opt, err),
               ParseResult::Ok)
         << err;
     const std::vector<std::pair<std::string, std::string>> sets = {
@@ -43,9 +31,9 @@ TEST(ConvertSettings, TheFileTakesItsPlaceAmongTheOptions) {
 
     writeText(dir / "bad.txt", "edSat1=1\n\nedFrobnicate=3\n");
     ConvertOptions o;
-    EXPECT_EQ(parse({"--settings", (dir / "bad.txt").string()}, o, err), ParseResult::Error);
+    EXPECT_EQ(parseConvertArgs({"--settings", (dir / "bad.txt").string()}, o, err), ParseResult::Error);
     EXPECT_NE(err.find("bad.txt line 3: unknown name 'edFrobnicate'"), std::string::npos) << err;
-    EXPECT_EQ(parse({"--settings", (dir / "none.txt").string()}, o, err), ParseResult::Error);
+    EXPECT_EQ(parseConvertArgs({"--settings", (dir / "none.txt").string()}, o, err), ParseResult::Error);
     EXPECT_NE(err.find("none.txt"), std::string::npos) << err;
 }
 
@@ -87,7 +75,7 @@ TEST(ConvertSettings, ALoadedSetupRunsToTheBytesOfTheBatchConverter) {
         runToEnd(*form);
 
         ConvertOptions opt;
-        ASSERT_EQ(parse({"-C", cliDir.string(), "--settings", setup.string(), "--no-previews"}, opt, err),
+        ASSERT_EQ(parseConvertArgs({"-C", cliDir.string(), "--settings", setup.string(), "--no-previews"}, opt, err),
                   ParseResult::Ok)
             << err;
         std::ostringstream out, errs;

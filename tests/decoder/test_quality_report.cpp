@@ -22,23 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& p) {
-    const std::vector<uint8_t> v = readFile(p);
-    return {v.begin(), v.end()};
-}
-
-void writeBytes(const fs::path& p, const std::vector<uint8_t>& v) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size()));
-}
-
 QImage imageOf(const Picture& p) {
     return QImage(p.px.data(), kScreenWidth, kScreenHeight, kRowBytes, QImage::Format_BGR888).copy();
-}
-
-int countOf(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 // A 16-colour film of three pictures in a window of two cells (columns 1

@@ -34,6 +34,7 @@ namespace zxreel::gui {
 namespace {
 
 namespace fs = std::filesystem;
+using test::writeText;
 
 template <typename W>
 W* child(const QWidget& w, const char* name) {
@@ -49,8 +50,6 @@ void retype(QLineEdit* le, const QString& text) {
     le->selectAll();
     QTest::keyClicks(le, text);
 }
-
-void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // The window on a six-frame test film in its own folder, working in another
 // folder, with dialogs that answer from the test and remember what they were

@@ -11,9 +11,6 @@ using namespace zxreel;
 using namespace zxreel::test;
 
 namespace {
-void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
 std::array<int, 3> bgr(const Picture& p, int x, int y) {
     const uint8_t* q = p.pixel(x, y);
     return {q[0], q[1], q[2]};

@@ -54,6 +54,31 @@ std::vector<uint8_t> readFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string readText(const std::filesystem::path& p) {
+    const std::vector<uint8_t> v = readFile(p);
+    return {v.begin(), v.end()};
+}
+
+void writeText(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+ParseResult parseConvertArgs(std::vector<std::string> args, ConvertOptions& opt, std::string& err) {
+    args.insert(args.begin(), "zxreel-convert");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return parseConvertOptions(static_cast<int>(argv.size()), argv.data(), opt, err);
+}
+
 std::unique_ptr<WindowModel> startWindowModel(const std::filesystem::path& dir, const std::string& filmPrefix, bool mode16,
                                     const std::vector<std::pair<Field, std::string>>& texts) {
     auto form = std::make_unique<WindowModel>();

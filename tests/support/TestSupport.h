@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/WindowModel.h"
+#include "cli/Options.h"
 
 namespace zxreel::test {
 
@@ -35,6 +36,15 @@ QImage makeTestFrame(int n);
 void writeFrames(const std::string& prefix, const std::vector<QImage>& frames, int first = 0);
 
 std::vector<uint8_t> readFile(const std::filesystem::path& p);
+std::string readText(const std::filesystem::path& p);
+void writeText(const std::filesystem::path& p, const std::string& text);
+void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+
+// How many times `part` stands in `text` (overlapping ones too).
+int countOf(const std::string& text, const std::string& part);
+
+// zxreel-convert's options from `args` (the program name is put in front).
+ParseResult parseConvertArgs(std::vector<std::string> args, ConvertOptions& opt, std::string& err);
 
 // A window model whose working folder is `dir`, film at `filmPrefix`, with the given
 // field texts preset, after start-up.

@@ -99,33 +99,20 @@ ConvertOptions videoOptions(const std::string& workDir, const std::string& video
     return o;
 }
 
-int countOf(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-ParseResult parse(std::vector<std::string> args, ConvertOptions& opt, std::string& err) {
-    args.insert(args.begin(), "zxreel-convert");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return parseConvertOptions(static_cast<int>(argv.size()), argv.data(), opt, err);
-}
-
 }  // namespace
 
 TEST(VideoFilmOptions, VideoAndFit) {
     ConvertOptions opt;
     std::string err;
-    ASSERT_EQ(parse({"--video", "clip.mp4", "--fit", "letterbox"}, opt, err), ParseResult::Ok) << err;
+    ASSERT_EQ(parseConvertArgs({"--video", "clip.mp4", "--fit", "letterbox"}, opt, err), ParseResult::Ok) << err;
     EXPECT_EQ(opt.film, "clip.mp4");
     EXPECT_TRUE(opt.video);
     EXPECT_EQ(opt.fit, FrameFit::Letterbox);
-    ASSERT_EQ(parse({"--video", "clip.mp4", "--film", "frames/f"}, opt, err), ParseResult::Ok) << err;
+    ASSERT_EQ(parseConvertArgs({"--video", "clip.mp4", "--film", "frames/f"}, opt, err), ParseResult::Ok) << err;
     EXPECT_FALSE(opt.video);  // the last film option counts
-    EXPECT_EQ(parse({"--fit", "stretch"}, opt, err), ParseResult::Error);
+    EXPECT_EQ(parseConvertArgs({"--fit", "stretch"}, opt, err), ParseResult::Error);
     EXPECT_NE(err.find("--fit takes none, crop or letterbox, not 'stretch'"), std::string::npos) << err;
-    EXPECT_EQ(parse({"--video"}, opt, err), ParseResult::Error);
+    EXPECT_EQ(parseConvertArgs({"--video"}, opt, err), ParseResult::Error);
     EXPECT_NE(convertHelpText().find("--video FILE"), std::string::npos);
 }
 
