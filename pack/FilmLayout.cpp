@@ -208,6 +208,8 @@ public:
         for (uint8_t b : code) write(b);
         return true;
     }
+    // The film's end goes into the byte `put` always leaves free.
+    void finish() { write(kOpFilmEnd); }
 
 private:
     void write(uint8_t b) {
@@ -239,7 +241,7 @@ std::optional<RamImage> layOutInRam(const PlayerFilm& film, int64_t& fitFrames) 
             if (!writer.put(code)) return std::nullopt;
         ++fitFrames;
     }
-    writer.put({kOpFilmEnd});  // a byte is always left for it
+    writer.finish();
 
     std::array<uint8_t, player::kImage.size()> code = player::kImage;
     code[sym::ipp - 0x8000] = static_cast<uint8_t>(film.interruptsPerPicture);

@@ -85,8 +85,12 @@ bool writeTemp(const fs::path& file, const std::vector<uint8_t>& data, PendingFi
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        err = "cannot write " + shownPath(file) + ": " + std::strerror(errno);
+    // Closed whatever the sync says, so that a failed sync leaks nothing.
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        err = "cannot write " + shownPath(file) + ": " + std::strerror(synced ? errno : syncError);
         fs::remove(temp, ec);
         return false;
     }

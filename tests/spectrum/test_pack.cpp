@@ -186,6 +186,24 @@ TEST(FilmLayout, CellCodesCarrySkipsAttributesAndData) {
     EXPECT_EQ(film.pictures[1], expect1);
 }
 
+// A film that leaves exactly one byte of the RAM free still ends with the
+// film's end code in that byte, after the last part.
+TEST(FilmLayout, FilmEndTakesTheLastFreeByte) {
+    PlayerFilm film;
+    int64_t codes = 0;
+    for (const Segment& s : ramSegments()) codes += s.size() - 1;  // one byte of each part moves on or ends
+    PictureCodes picture(static_cast<size_t>(codes), std::vector<uint8_t>{kOpPictureEnd});
+    film.pictures.push_back(picture);
+    int64_t fit = 0;
+    const auto image = layOutInRam(film, fit);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(fit, 1);
+    const Segment last = ramSegments().back();
+    ASSERT_EQ(image->used.size(), ramSegments().size());
+    EXPECT_EQ(image->pages[last.page][last.end - 1 - 0xC000], kOpFilmEnd);
+    EXPECT_EQ(image->bytes, ramCapacity());
+}
+
 TEST(FilmLayout, RamImageHoldsPlayerParametersTablesAndFilm) {
     PlayerFilm film;
     std::string err;
