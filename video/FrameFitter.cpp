@@ -101,40 +101,42 @@ FitPlacement placeFrame(int width, int height, AVRational aspect, FrameFit fit) 
 FrameFitter::FrameFitter() : view_(av_frame_alloc()), unpacked_(av_frame_alloc()) {}
 
 FrameFitter::~FrameFitter() {
-    sws_freeContext(sws_);
+    sws_freeContext(fitScaler_.context);
+    sws_freeContext(unpackScaler_.context);
     av_frame_free(&view_);
     av_frame_free(&unpacked_);
 }
 
-bool FrameFitter::convert(const AVFrame& src, int dstWidth, int dstHeight, int flags, uint8_t* dst, int dstStride,
-                          std::string& why) {
+bool FrameFitter::convert(Scaler& scaler, const AVFrame& src, int dstWidth, int dstHeight, int flags, uint8_t* dst,
+                          int dstStride, std::string& why) {
     const auto format = static_cast<AVPixelFormat>(src.format);
     const int shape[6] = {src.width, src.height, src.format, dstWidth, dstHeight, flags};
-    if (!std::equal(shape, shape + 6, scalerShape_)) {
+    if (!scaler.context || !std::equal(shape, shape + 6, scaler.shape)) {
         // A new scaler: its colour conversion is set anew.
-        std::copy(shape, shape + 6, scalerShape_);
-        std::fill(colourKey_, colourKey_ + 2, -1);
-    }
-    sws_ = sws_getCachedContext(sws_, src.width, src.height, format, dstWidth, dstHeight, AV_PIX_FMT_BGR24, flags,
-                                nullptr, nullptr, nullptr);
-    if (!sws_) {
-        why = "its frames cannot be converted to 24-bit pixels";
-        return false;
+        sws_freeContext(scaler.context);
+        scaler.context = sws_getContext(src.width, src.height, format, dstWidth, dstHeight, AV_PIX_FMT_BGR24, flags,
+                                        nullptr, nullptr, nullptr);
+        std::copy(shape, shape + 6, scaler.shape);
+        std::fill(scaler.colourKey, scaler.colourKey + 2, -1);
+        if (!scaler.context) {
+            why = "its frames cannot be converted to 24-bit pixels";
+            return false;
+        }
     }
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     const bool yuv = desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && desc->nb_components >= 3;
     if (yuv) {
         const int key[2] = {colourMatrix(src), fullRange(src) ? 1 : 0};
         // Setting the same again would make the scaler start over.
-        if (!std::equal(key, key + 2, colourKey_)) {
-            sws_setColorspaceDetails(sws_, sws_getCoefficients(key[0]), key[1], sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                     0, 1 << 16, 1 << 16);
-            std::copy(key, key + 2, colourKey_);
+        if (!std::equal(key, key + 2, scaler.colourKey)) {
+            sws_setColorspaceDetails(scaler.context, sws_getCoefficients(key[0]), key[1],
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+            std::copy(key, key + 2, scaler.colourKey);
         }
     }
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {dstStride, 0, 0, 0};
-    if (sws_scale(sws_, src.data, src.linesize, 0, src.height, planes, strides) != dstHeight) {
+    if (sws_scale(scaler.context, src.data, src.linesize, 0, src.height, planes, strides) != dstHeight) {
         why = "a frame cannot be converted to 24-bit pixels";
         return false;
     }
@@ -166,7 +168,7 @@ bool FrameFitter::fit(const AVFrame& frame, AVRational aspect, FrameFit fit, Pic
             why = "out of memory";
             return false;
         }
-        if (!convert(frame, frame.width, frame.height, kCopyFlags, unpacked_->data[0], unpacked_->linesize[0], why))
+        if (!convert(unpackScaler_, frame, frame.width, frame.height, kCopyFlags, unpacked_->data[0], unpacked_->linesize[0], why))
             return false;
         src = unpacked_;
         desc = av_pix_fmt_desc_get(AV_PIX_FMT_BGR24);
@@ -195,7 +197,7 @@ bool FrameFitter::fit(const AVFrame& frame, AVRational aspect, FrameFit fit, Pic
     scaled_.resize(static_cast<size_t>(stride) * static_cast<size_t>(p.outHeight) + 64);
     auto* out = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(scaled_.data()) + 63) & ~uintptr_t{63});
     const bool scale = p.outWidth != p.width || p.outHeight != p.height;
-    const bool ok = convert(*view_, p.outWidth, p.outHeight, scale ? kScaleFlags : kCopyFlags, out, stride, why);
+    const bool ok = convert(fitScaler_, *view_, p.outWidth, p.outHeight, scale ? kScaleFlags : kCopyFlags, out, stride, why);
     av_frame_unref(view_);
     if (!ok) return false;
     for (int y = 0; y < p.outHeight; ++y)

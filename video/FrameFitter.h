@@ -39,15 +39,23 @@ public:
     bool fit(const AVFrame& frame, AVRational aspect, FrameFit fit, Picture& picture, std::string& why);
 
 private:
-    bool convert(const AVFrame& frame, int dstWidth, int dstHeight, int flags, uint8_t* dst, int dstStride,
-                 std::string& why);
+    // A scaler with what it was made for. The scaling library may rewrite
+    // the pixel format it keeps (full-range formats, for one), so a scaler is
+    // made anew only when this shape changes, never by asking the library
+    // whether its cached one still fits.
+    struct Scaler {
+        SwsContext* context = nullptr;
+        int shape[6] = {};          // sizes, pixel format and flags it was made for
+        int colourKey[2] = {-1, -1};  // the colour matrix and range it is set to
+    };
+    bool convert(Scaler& scaler, const AVFrame& frame, int dstWidth, int dstHeight, int flags, uint8_t* dst,
+                 int dstStride, std::string& why);
 
-    SwsContext* sws_ = nullptr;
+    Scaler fitScaler_;              // the taken part into the picture
+    Scaler unpackScaler_;           // bit-packed pixels to 24 bits, before the taken part is cut
     AVFrame* view_ = nullptr;       // the part of the frame taken
     AVFrame* unpacked_ = nullptr;   // a frame of bit-packed pixels, unpacked to 24 bits first
     std::vector<uint8_t> scaled_;   // the converted part, before it is copied into the picture
-    int scalerShape_[6] = {};           // sizes, pixel format and flags the scaler was made for
-    int colourKey_[2] = {-1, -1};       // the colour matrix and range it is set to
 };
 
 }  // namespace zxreel::video

@@ -287,3 +287,23 @@ TEST(VideoFrames, CropCoversAndLetterboxFitsKeepingShapeAndCentre) {
         }
     }
 }
+
+// Full-range frames (as phones write them) keep one colour conversion from
+// the first frame to the last: the same frame three times gives the same
+// picture three times.
+TEST(VideoFrames, FullRangeFramesKeepTheirColoursFromFrameToFrame) {
+    if (!haveEncoder("libx264")) GTEST_SKIP() << "no H.264 encoder";
+    TempDir dir;
+    const std::string path = (dir / "phone.mp4").string();
+    VideoWriterSettings s = h264Settings(1280, 720);
+    s.pixelFormat = "yuvj420p";
+    s.codecOptions = {{"preset", "ultrafast"}, {"qp", "0"}};
+    const Pixels frame = quadrants(1280, 720);
+    ASSERT_EQ(makeVideo(path, s, {frame, frame, frame}), "");
+    auto v = openVideo(path, FrameFit::Crop);
+    ASSERT_TRUE(v);
+    const std::vector<Picture> got = readAll(*v);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(got[1] == got[0]);
+    EXPECT_TRUE(got[2] == got[0]);
+}
