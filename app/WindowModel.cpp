@@ -478,31 +478,11 @@ void WindowModel::finishRun() {
             summaryPane.add(err);
             notices.push_back({Notice::Error, err});
         }
-        auto file = [&](const char* what, const char* name) {
-            const std::optional<uintmax_t> size = fileSize(dir / name);
-            if (size) summary.files.push_back({what, dir / name, size});
-        };
-        for (const char* name : kStreamNames) file("streams", name);
-        if (!mode16) file("standard set", kBitsFileName);
-        file("settings", kStreamSettingsFileName);
-        file("settings", kFilmRecordFileName);
-        file("report", "report.txt");
-        if (!mode16) file("report", "standards.png");
-        // summary.txt names its own size: the lines are made again until the
-        // size they give is the size they state.
-        summary.files.push_back({"summary", dir / kSummaryFileName, uintmax_t{0}});
-        for (int i = 0; i < 4; ++i) {
-            lines = summaryLines(summary);
-            uintmax_t size = 0;
-            for (const std::string& l : lines) size += l.size() + 1;
-            if (summary.files.back().bytes == size) break;
-            summary.files.back().bytes = size;
-        }
-        if (!writeSummaryFile(dir, lines, err)) {
-            summaryPane.add(err);
-            notices.push_back({Notice::Error, err});
-            summary.files.pop_back();  // not written after all
-            lines = summaryLines(summary);
+        std::string summaryErr;
+        lines = writeRunSummary(dir, summary, {}, summaryErr);
+        if (!summaryErr.empty()) {
+            summaryPane.add(summaryErr);
+            notices.push_back({Notice::Error, summaryErr});
         }
     }
     for (std::string& l : lines) summaryPane.add(std::move(l));

@@ -157,27 +157,15 @@ int runConversion(const ConvertOptions& opt, std::ostream& out, std::ostream& er
     RunSummary summary = conv.summary(!attrMode);
     summary.seconds = seconds;
     summary.budgetFitted = fitted.has_value();
-    auto file = [&](const char* what, const fs::path& name) {
-        summary.files.push_back({what, dir / name, fileSize(dir / name)});
-    };
-    file("streams", "bytes");
-    if (attrMode) {
-        file("streams", "attrs");
-        file("streams", "stands");
-        file("streams", kBitsFileName);
-    }
-    file("settings", kStreamSettingsFileName);
-    file("settings", kFilmRecordFileName);
-    file("report", "report.txt");
-    if (attrMode && !form->standardsView.isNull()) file("report", "standards.png");
+    std::vector<RunSummary::File> previews;
     if (opt.previews && counters.outputFrames > 0) {
-        file("previews", "preview-source.png");
-        if (conv.screenPreview().present) file("previews", "preview-screen.png");
+        auto preview = [&](const char* name) { previews.push_back({"previews", dir / name, fileSize(dir / name)}); };
+        preview("preview-source.png");
+        if (conv.screenPreview().present) preview("preview-screen.png");
     }
-    file("summary", kSummaryFileName);
-    const std::vector<std::string> lines = summaryLines(summary);
     std::string summaryErr;
-    if (!writeSummaryFile(dir, lines, summaryErr)) {
+    const std::vector<std::string> lines = writeRunSummary(dir, summary, previews, summaryErr);
+    if (!summaryErr.empty()) {
         err << "zxreel-convert: error: " << summaryErr << "\n";
         return 1;
     }

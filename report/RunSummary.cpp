@@ -1,12 +1,12 @@
 #include "report/RunSummary.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "attrmode/Tables.h"
+#include "format/FilmRecord.h"
+#include "format/StreamSettings.h"
 #include "image/Numbers.h"
 #include "report/ReportFiles.h"
-#include "image/Paths.h"
 
 namespace zxreel {
 
@@ -93,6 +93,37 @@ std::vector<std::string> summaryLines(const RunSummary& s) {
 
 bool writeSummaryFile(const std::filesystem::path& dir, const std::vector<std::string>& lines, std::string& err) {
     return writeTextLines(dir / kSummaryFileName, lines, err);
+}
+
+std::vector<std::string> writeRunSummary(const std::filesystem::path& dir, RunSummary& s,
+                                         const std::vector<RunSummary::File>& extra, std::string& err) {
+    auto file = [&](const char* what, const char* name) {
+        const std::optional<uintmax_t> size = fileSize(dir / name);
+        if (size) s.files.push_back({what, dir / name, size});
+    };
+    for (const char* name : {"bytes", "attrs", "stands"}) file("streams", name);
+    if (!s.mode16) file("standard set", kBitsFileName);
+    file("settings", kStreamSettingsFileName);
+    file("settings", kFilmRecordFileName);
+    file("report", "report.txt");
+    if (!s.mode16) file("report", "standards.png");
+    s.files.insert(s.files.end(), extra.begin(), extra.end());
+    // summary.txt names its own size: the lines are made again until the
+    // size they give is the size they state.
+    s.files.push_back({"summary", dir / kSummaryFileName, uintmax_t{0}});
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i) {
+        lines = summaryLines(s);
+        uintmax_t size = 0;
+        for (const std::string& l : lines) size += l.size() + 1;
+        if (s.files.back().bytes == size) break;
+        s.files.back().bytes = size;
+    }
+    if (!writeSummaryFile(dir, lines, err)) {
+        s.files.pop_back();  // not written after all
+        lines = summaryLines(s);
+    }
+    return lines;
 }
 
 }  // namespace zxreel

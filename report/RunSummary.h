@@ -57,4 +57,12 @@ std::optional<uintmax_t> fileSize(const std::filesystem::path& p);
 // Writes the lines to DIR/summary.txt. On failure returns false and says why.
 bool writeSummaryFile(const std::filesystem::path& dir, const std::vector<std::string>& lines, std::string& err);
 
+// Lists in `s` the files a run wrote into `dir` that are there: the streams,
+// the standard set (attribute mode), the settings, the film record and the
+// report, then `extra`; then writes summary.txt naming them and its own size.
+// Returns its lines. When it cannot be written, `err` says why and the lines
+// leave summary.txt out.
+std::vector<std::string> writeRunSummary(const std::filesystem::path& dir, RunSummary& s,
+                                         const std::vector<RunSummary::File>& extra, std::string& err);
+
 }  // namespace zxreel

@@ -123,6 +123,8 @@ TEST(Convert, FitFpsWritesStreamsThatKeepTheFilmsLength) {
     EXPECT_NE(sum.find("play time: the streams play for "), std::string::npos) << sum;
     EXPECT_NE(sum.find("at the end the pictures are "), std::string::npos) << sum;
     EXPECT_NE(text.find(sum), std::string::npos) << "the terminal shows the summary";
+    EXPECT_NE(sum.find("summary.txt (" + std::to_string(summary.size()) + " bytes)"), std::string::npos)
+        << "the summary names its own size\n" << sum;
 
     opt.mode16 = false;
     std::ostringstream out2, err2;
