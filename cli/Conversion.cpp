@@ -2,7 +2,6 @@
 // report files and the summary.
 #include <QImage>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 

@@ -1,6 +1,5 @@
 #include "cli/FitBudget.h"
 
-#include <cstdio>
 
 #include "engine/BudgetFit.h"
 #include "engine/PlayTiming.h"

@@ -3,17 +3,6 @@
 
 namespace zxreel {
 
-RefreshInput refreshThresholds(const CodingSettings& settings) {
-    RefreshInput in;
-    in.stdErrorLevel = settings.levels.standard;
-    in.badErrorLevel = settings.levels.bad;
-    in.goodErrorLevel = settings.levels.good;
-    in.badDelay = settings.badDelay;
-    in.goodDelay = settings.goodDelay;
-    in.pixelsDelay = settings.pixelsDelay;
-    return in;
-}
-
 bool refreshNeeded(const RefreshInput& in) {
     // Never sent since the run began.
     if (in.lastRefresh == kNeverSent) return true;

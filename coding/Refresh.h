@@ -24,8 +24,17 @@ struct RefreshInput {
 };
 
 // The thresholds of the decision as the settings hold them now; the caller
-// adds the cell.
-RefreshInput refreshThresholds(const CodingSettings& settings);
+// adds the cell. Inline: it runs for every cell.
+inline RefreshInput refreshThresholds(const CodingSettings& settings) {
+    RefreshInput in;
+    in.stdErrorLevel = settings.levels.standard;
+    in.badErrorLevel = settings.levels.bad;
+    in.goodErrorLevel = settings.levels.good;
+    in.badDelay = settings.badDelay;
+    in.goodDelay = settings.goodDelay;
+    in.pixelsDelay = settings.pixelsDelay;
+    return in;
+}
 
 // True when the cell is to be sent.
 bool refreshNeeded(const RefreshInput& in);

@@ -3,7 +3,6 @@
 // frame's part of "bytes".
 #include "engine/Converter.h"
 
-#include <cstdio>
 
 #include "engine/CellPasses.h"
 #include "engine/ParallelDriver.h"
@@ -235,7 +234,6 @@ void Converter::convertFrame(const FrameSettings& frame) {
                      counters,
                      times};
         if (!frame.mode16) attr_->beginFrame(frame);
-        const int64_t cellsBefore = counters.charsSent + counters.standardsSent;
         int64_t markB;
         if (options_.driver == ConverterOptions::Driver::Serial) {
             markB = runPassesSerially(job);
@@ -256,7 +254,6 @@ void Converter::convertFrame(const FrameSettings& frame) {
         outcome.frame = currentFrame;
         outcome.shown = !frame.mode16 || col16_->writtenCount() > 0;
         outcome.overBudget = frame.mode16 && col16_->overBudget();
-        outcome.cellsSent = static_cast<int32_t>(counters.charsSent + counters.standardsSent - cellsBefore);
         outcome.streamEnd = writer_.streamBytes();
         if (outcome.shown && frame.mode16) outcome.streamEnd = endOfRecordHalf(outcome.streamEnd);
         outcomes_.push_back(outcome);

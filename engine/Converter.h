@@ -127,7 +127,6 @@ public:
         int32_t frame = 0;       // the frame's number
         bool shown = false;      // it showed something new (16-colour mode: it wrote a record)
         bool overBudget = false;  // 16-colour mode: declared over budget ("SKIPPED!")
-        int32_t cellsSent = 0;   // cells sent in the frame
         // The stream's byte count at the end of the frame's output; in
         // 16-colour mode, for a frame that wrote records, the end of its last
         // record half (the filler after it not counted): where the player

@@ -36,12 +36,12 @@ TEST(PlayTiming, FromTheFramesOutcomes) {
     };
     const Case cases[] = {
         {"the last frame shows a picture: its end against the end of the film",
-         {{0, true, false, 768, 30000}, {1, true, false, 10, 40000}, {2, true, false, 20, 70000}}, 70001, 25,
+         {{0, true, false, 30000}, {1, true, false, 40000}, {2, true, false, 70000}}, 70001, 25,
          70000 / 140000.0 - 3 / 25.0},
         {"the last frames write nothing: the last picture is frame 1's, due at 2 / rate",
-         {{0, true, false, 768, 30000}, {1, true, false, 10, 140000}, {2, false, true, 0, 140000},
-          {3, false, true, 0, 140000}}, 141000, 10, 1.0 - 2 / 10.0},
-        {"no picture at all", {{0, false, false, 0, 2048}}, 2049, 25, std::nullopt},
+         {{0, true, false, 30000}, {1, true, false, 140000}, {2, false, true, 140000},
+          {3, false, true, 140000}}, 141000, 10, 1.0 - 2 / 10.0},
+        {"no picture at all", {{0, false, false, 2048}}, 2049, 25, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
