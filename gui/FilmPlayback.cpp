@@ -1,10 +1,6 @@
 #include "gui/FilmPlayback.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "decoder/DecodeStreams.h"
 #include "format/StreamFormat.h"
@@ -102,7 +98,7 @@ bool FilmPlayback::takeDue(double seconds, Picture& out, int64_t& index) {
     size_t due = 0;
     while (due < queue_.size() && times_[static_cast<size_t>(queue_[due].index)] <= seconds) ++due;
     if (due == 0) return false;
-    out = queue_[due - 1].picture;
+    out = std::move(queue_[due - 1].picture);
     index = queue_[due - 1].index;
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(due));
     taken_ = index + 1;

@@ -34,7 +34,6 @@ public:
     // the tables as a reader finds them) and times every picture. Stops any
     // playing first. On failure returns false and says why, naming the file.
     bool load(const std::filesystem::path& dir, std::string& err);
-    bool loaded() const { return loaded_; }
 
     const StreamSettings& settings() const { return settings_; }
     int64_t pictureCount() const { return static_cast<int64_t>(times_.size()); }
@@ -49,7 +48,6 @@ public:
     // Playing: the decoding thread starts again from the first picture.
     void start();
     void stop();
-    bool playing() const { return worker_.joinable(); }
     // The newest picture due at `seconds` that has not been taken yet, when
     // one is (the pictures before it are passed over). False when none is
     // due, or the thread has not decoded it yet.

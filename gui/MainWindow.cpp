@@ -152,7 +152,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowModel> form, QWidget* parent)
 // own: the streams decoded, the source frames read again, both compared. The
 // plot and the mean figures follow when it is done.
 void MainWindow::measureQuality() {
-    if (form_->converter().counters.idealFrames == 0) return;
+    if (closing_ || form_->converter().counters.idealFrames == 0) return;
     qualityPlot_->clear();
     qualityPlot_->setText("measuring...");
     const std::filesystem::path dir = form_->workDir();
@@ -201,6 +201,10 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A budget search ends at its next frame and starts no run; a run stopped
+    // here is not measured.
+    closing_ = true;
+    fitStopped_ = true;
     if (form_->running()) handle([&] { form_->startOrStop(); });
     playView_->stop();
     QWidget::closeEvent(event);
@@ -425,7 +429,7 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     loadAction_ = add(file, "loadSettingsAction", "&Load settings...", QKeySequence(Qt::CTRL | Qt::Key_O),
                       [this] { loadSettings(); });
-    saveAction_ = add(file, "saveSettingsAction", "&Save settings...", QKeySequence(Qt::CTRL | Qt::Key_S),
+    add(file, "saveSettingsAction", "&Save settings...", QKeySequence(Qt::CTRL | Qt::Key_S),
                       [this] { saveSettings(); });
     file->addSeparator();
     add(file, "closeAction", "&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
@@ -713,6 +717,7 @@ void MainWindow::fitBudget() {
         return !fitStopped_;
     });
     fitting_ = false;
+    if (closing_) return;
     if (!fit.found) {
         sync();
         if (!fit.stopped) dialogs_.tell(this, qs("No budget found: " + fit.error));

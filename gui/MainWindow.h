@@ -146,6 +146,7 @@ private:
     QPushButton* fitButton_ = nullptr;
     QComboBox* frameFitBox_ = nullptr;
     bool fitting_ = false, fitStopped_ = false;
+    bool closing_ = false;  // the window is being closed: nothing new is started
     QPushButton* workDirButton_ = nullptr;
     QLabel* frameLabel_ = nullptr;
     QLabel* bytesLabel_ = nullptr;
@@ -170,7 +171,6 @@ private:
     QAction* openVideoAction_ = nullptr;
     QAction* workDirAction_ = nullptr;
     QAction* loadAction_ = nullptr;
-    QAction* saveAction_ = nullptr;
     QAction* playAction_ = nullptr;
     std::array<QAction*, 3> scaleActions_{};
 

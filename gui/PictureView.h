@@ -21,7 +21,6 @@ public:
     int scale() const { return scale_; }
     // The cells to outline, or none.
     void setOutline(std::optional<CellWindow> window);
-    const std::optional<CellWindow>& outline() const { return outline_; }
 
     void showPicture(const Picture& p);
 

@@ -86,7 +86,6 @@ QString PlayView::soundText() const { return soundLine_->text(); }
 bool PlayView::play() {
     stop();
     sound_.stop();  // it reads the sound that loading replaces
-    shown_ = 0;
     lastIndex_ = -1;
     std::string err;
     if (!playback_.load(folder_, err)) {
@@ -99,8 +98,8 @@ bool PlayView::play() {
     const StreamSettings& s = playback_.settings();
     QString soundWhy = soundWanted_ ? sound_.start(playback_.sound()) : QString("sound turned off");
     if (soundWhy.isEmpty())
-        soundLine_->setText("Sound: " + QString::number(static_cast<double>(playback_.sound().size()) / kSoundRate, 'f', 2) +
-                            " s at " + QString::number(kSoundRate) + " Hz through " + sound_.deviceName());
+        soundLine_->setText("Sound: " + seconds(static_cast<double>(playback_.sound().size()) / kSoundRate) + " at " +
+                            QString::number(kSoundRate) + " Hz through " + sound_.deviceName());
     else
         soundLine_->setText("No sound: " + soundWhy);
     soundLine_->setToolTip(soundWhy.isEmpty() ? soundLine_->text()
@@ -138,7 +137,6 @@ void PlayView::tick() {
     int64_t index = -1;
     if (playback_.takeDue(t, frame_, index)) {
         picture_->showPicture(displayPicture(frame_));  // as a real display shows it
-        ++shown_;
         lastIndex_ = index;
         status_->setText(QString("Frame %1 of %2, shown at %3 of %4")
                              .arg(index + 1)

@@ -38,7 +38,6 @@ public:
     bool playing() const;
 
     // What the view has shown since Play: pictures, and the last one's index.
-    int64_t picturesShown() const { return shown_; }
     int64_t lastIndex() const { return lastIndex_; }
     const FilmPlayback& playback() const { return playback_; }
     QString statusText() const;
@@ -62,7 +61,7 @@ private:
     QTimer* timer_ = nullptr;
     QElapsedTimer clock_;
     Picture frame_;
-    int64_t shown_ = 0, lastIndex_ = -1;
+    int64_t lastIndex_ = -1;
 };
 
 }  // namespace zxreel::gui
