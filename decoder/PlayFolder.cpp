@@ -2,11 +2,7 @@
 
 #include <QString>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <sstream>
 
 #include "decoder/DecodeStreams.h"
@@ -18,6 +14,7 @@
 #include "decoder/WavFile.h"
 #include "video/VideoWriter.h"
 #include "image/Files.h"
+#include "image/Numbers.h"
 #include "image/Paths.h"
 
 namespace zxreel {
@@ -43,13 +40,6 @@ void clearFramePictures(const fs::path& folder) {
 }
 
 // A number as messages show it: `decimals` places, or as short as it goes.
-std::string number(double v, int decimals = -1) {
-    char buf[48];
-    if (decimals < 0) std::snprintf(buf, sizeof buf, "%g", v);
-    else std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
 // H.264 in MP4 with AAC sound: what players everywhere read. The clock
 // counts milliseconds; no B-frames, so that every picture is stored at its
 // own time.
@@ -160,7 +150,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
         playEnd = std::max(times.empty() ? 0.0 : times.back(), soundSeconds);
         endOffset = ends.empty() ? 0 : ends.back();
     }
-    const std::string timing = settings.mode16 ? "timed by the sound" : "at " + number(opt.fps) + " a second";
+    const std::string timing = settings.mode16 ? "timed by the sound" : "at " + generalText(opt.fps) + " a second";
     const int scale = opt.scale;
     const int width = kScreenWidth * scale, height = kScreenHeight * scale;
     std::vector<std::string> written;
@@ -169,7 +159,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
     const fs::path wavPath = opt.dir / kSoundFileName;
     if (writeWav(wavPath, check.sound, kSoundRate, why)) {
         written.push_back("sound: " + shownPath(wavPath) + " (" + std::to_string(check.sound.size()) + " bytes, " +
-                          number(soundSeconds, 2) + " s at " + std::to_string(kSoundRate) + " Hz)");
+                          secondsText(soundSeconds) + " at " + std::to_string(kSoundRate) + " Hz)");
     } else {
         outputError = why;
     }
@@ -178,7 +168,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
         const fs::path timesPath = opt.dir / kTimesFileName;
         if (writeTimesTable(timesPath, settings, opt.fps, ends, times, endOffset, playEnd, why))
             written.push_back("times: " + shownPath(timesPath) + " (" + std::to_string(frames) + " pictures, the streams play " +
-                              number(playEnd, 2) + " s)");
+                              secondsText(playEnd) + ")");
         else
             outputError = why;
 
@@ -281,7 +271,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
                               std::to_string(scale) + ")");
         if (gifOk && gif.close(why))
             written.push_back("gif: " + shownPath(gifPath) + " (" + std::to_string(frames) + " frames " + timing + ", " +
-                              number(static_cast<double>(gifClock.end) / 100, 2) + " s, scale " + std::to_string(scale) +
+                              secondsText(static_cast<double>(gifClock.end) / 100) + ", scale " + std::to_string(scale) +
                               ")");
         else if (gifOk)
             outputError = why;
@@ -290,7 +280,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
             if (videoOk) videoOk = video.finish(videoNote, videoClock.end);
             if (videoOk) {
                 written.push_back("video: " + shownPath(videoPath) + " (" + timing + ", " +
-                                  number(static_cast<double>(videoClock.end) / kVideoTicksPerSecond, 2) + " s" +
+                                  secondsText(static_cast<double>(videoClock.end) / kVideoTicksPerSecond) +
                                   (withSound ? ", with the sound" : "") + ")");
             } else {
                 if (fs::is_regular_file(videoPath, ec)) fs::remove(videoPath, ec);  // what was begun

@@ -1,11 +1,11 @@
 #include "decoder/PlayTimes.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "format/StreamFormat.h"
+#include "image/Files.h"
+#include "image/Numbers.h"
 
 namespace zxreel {
 
@@ -48,33 +48,26 @@ std::vector<int16_t> soundForVideo(std::span<const uint8_t> sound) {
 bool writeTimesTable(const std::filesystem::path& file, const StreamSettings& settings, double attributeFps,
                      std::span<const int64_t> ends, std::span<const double> times, int64_t endOffset,
                      double endSeconds, std::string& err) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) {
-        err = "cannot create " + file.string() + ": " + std::strerror(errno);
-        return false;
-    }
+    std::string text;
+    char line[512];
     if (settings.mode16)
-        std::fprintf(f,
-                     "# When the player shows each picture. 16-colour mode: the player reads \"bytes\" at %d bytes\n"
-                     "# a second, the rate its sound plays, and shows a frame's picture once it has read the\n"
-                     "# end of the frame's last record half. offset: that end in \"bytes\"; seconds: offset / %d.\n"
-                     "# The end line: the whole of \"bytes\" read.\n",
-                     kStreamBytesPerSecond, kStreamBytesPerSecond);
+        std::snprintf(line, sizeof line,
+                      "# When the player shows each picture. 16-colour mode: the player reads \"bytes\" at %d bytes\n"
+                      "# a second, the rate its sound plays, and shows a frame's picture once it has read the\n"
+                      "# end of the frame's last record half. offset: that end in \"bytes\"; seconds: offset / %d.\n"
+                      "# The end line: the whole of \"bytes\" read.\n",
+                      kStreamBytesPerSecond, kStreamBytesPerSecond);
     else
-        std::fprintf(f,
-                     "# When the player shows each picture. Attribute mode: %g pictures a second, the first at 0.\n"
-                     "# offset: where the frame's codes end in \"attrs\". The end line: the last picture goes.\n",
-                     attributeFps);
-    std::fprintf(f, "frame\toffset\tseconds\n");
+        std::snprintf(line, sizeof line,
+                      "# When the player shows each picture. Attribute mode: %g pictures a second, the first at 0.\n"
+                      "# offset: where the frame's codes end in \"attrs\". The end line: the last picture goes.\n",
+                      attributeFps);
+    text += line;
+    text += "frame\toffset\tseconds\n";
     for (size_t i = 0; i < ends.size() && i < times.size(); ++i)
-        std::fprintf(f, "%zu\t%lld\t%.6f\n", i, static_cast<long long>(ends[i]), times[i]);
-    std::fprintf(f, "end\t%lld\t%.6f\n", static_cast<long long>(endOffset), endSeconds);
-    const bool ok = std::ferror(f) == 0;
-    if (std::fclose(f) != 0 || !ok) {
-        err = "cannot write " + file.string();
-        return false;
-    }
-    return true;
+        text += std::to_string(i) + '\t' + std::to_string(ends[i]) + '\t' + fixedText(times[i], 6) + '\n';
+    text += "end\t" + std::to_string(endOffset) + '\t' + fixedText(endSeconds, 6) + '\n';
+    return writeWholeFile(file, text, err);
 }
 
 }  // namespace zxreel

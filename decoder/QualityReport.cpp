@@ -1,10 +1,8 @@
 #include "decoder/QualityReport.h"
 
-#include <charconv>
-#include <fstream>
 
-#include "decoder/PlayFolder.h"
 #include "image/Files.h"
+#include "image/Numbers.h"
 #include "decoder/RealDisplayColours.h"
 #include "image/Paths.h"
 
@@ -13,12 +11,6 @@ namespace zxreel {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return std::string(buf, r.ptr);
-}
 
 QualityReport failed(QualityReport r, std::string why) {
     r.ok = false;
@@ -181,32 +173,24 @@ std::string qualityCsv(const QualityReport& r) {
     std::string s = "frame,picture,new,seconds,bytes,cells,psnr,psnr_blur\n";
     for (const QualityRow& row : r.rows) {
         s += std::to_string(row.filmFrame) + ',' + std::to_string(row.picture) + ',' + (row.newPicture ? '1' : '0') +
-             ',' + fixed(row.seconds, 6) + ',' + std::to_string(row.bytes) + ',' + std::to_string(row.cellsSent) + ',' +
-             fixed(row.quality.psnr, 3) + ',' + fixed(row.quality.blurredPsnr, 3) + '\n';
+             ',' + fixedText(row.seconds, 6) + ',' + std::to_string(row.bytes) + ',' + std::to_string(row.cellsSent) + ',' +
+             fixedText(row.quality.psnr, 3) + ',' + fixedText(row.quality.blurredPsnr, 3) + '\n';
     }
     return s;
 }
 
 bool writeQualityCsv(const fs::path& file, const QualityReport& r, std::string& err) {
-    const std::string text = qualityCsv(r);
-    std::ofstream o(file, std::ios::binary | std::ios::trunc);
-    if (o) o.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (o) o.close();
-    if (!o) {
-        err = "cannot write " + shownPath(file);
-        return false;
-    }
-    return true;
+    return writeWholeFile(file, qualityCsv(r), err);
 }
 
 std::string qualitySummary(const QualityReport& r) {
     const int64_t frames = static_cast<int64_t>(r.rows.size());
     const int64_t stale = r.framesWithoutNewPicture();
-    std::string s = "quality: mean PSNR " + fixed(r.totals.meanPsnr(), 2) + " dB, " +
-                    fixed(r.totals.meanBlurredPsnr(), 2) + " dB blurred, over " + std::to_string(frames) +
+    std::string s = "quality: mean PSNR " + fixedText(r.totals.meanPsnr(), 2) + " dB, " +
+                    fixedText(r.totals.meanBlurredPsnr(), 2) + " dB blurred, over " + std::to_string(frames) +
                     " film frame" + (frames == 1 ? "" : "s");
     if (stale > 0) s += " (" + std::to_string(stale) + " show nothing new)";
-    return s + "; " + fixed(r.meanBytes(), 0) + " bytes a frame";
+    return s + "; " + fixedText(r.meanBytes(), 0) + " bytes a frame";
 }
 
 }  // namespace zxreel

@@ -16,7 +16,6 @@ std::array<uint8_t, 3> realDisplayColour(int index) {
 
 Picture realDisplayPicture(const Picture& modelPicture) { return displayPicture(modelPicture, DisplayPalette::Real); }
 
-const char* displayPaletteName(DisplayPalette p) { return p == DisplayPalette::Model ? "model" : "real"; }
 
 std::array<uint8_t, 3> displayColour(int index, DisplayPalette p) {
     if (p == DisplayPalette::Real) return realDisplayColour(index);

@@ -28,13 +28,12 @@ Picture realDisplayPicture(const Picture& modelPicture);
 // zxreel-play) or the converter's model (--palette model).
 enum class DisplayPalette { Real, Model };
 
-const char* displayPaletteName(DisplayPalette p);  // "real", "model"
 // Blue, green, red of colour index 0..15 in the palette.
 std::array<uint8_t, 3> displayColour(int index, DisplayPalette p);
 // A decoded picture (in the model's colours) in the palette's colours.
 Picture displayPicture(const Picture& modelPicture, DisplayPalette p = DisplayPalette::Real);
-// The same as an image for the screen, enlarged `scale` times (1..8): what
-// the window's Play view shows of a decoded picture (include <QImage>).
+// The same as an image for the screen, enlarged `scale` times (1..8)
+// (include <QImage>).
 QImage displayImage(const Picture& modelPicture, int scale = 1, DisplayPalette p = DisplayPalette::Real);
 
 }  // namespace zxreel

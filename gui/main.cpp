@@ -1,6 +1,7 @@
 // zxreel: the window program.
 #include <QApplication>
 #include <QPixmap>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("zxreel");
+    // Qt takes the user's locale; numbers in texts and files keep the point
+    // whatever it is, as the batch converter writes them.
+    std::setlocale(LC_NUMERIC, "C");
 
     zxreel::gui::StartupOptions opt;
     QString message;

@@ -1,7 +1,7 @@
 #include "image/Numbers.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace zxreel {
@@ -19,16 +19,17 @@ uint8_t clampByte(double x) {
     return static_cast<uint8_t>(x);
 }
 
+// Written as printf writes them in the "C" locale, whatever the locale is.
 std::string fixedText(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    char buf[400];  // the largest double in full, with its decimals
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
 }
 
 std::string generalText(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
 }
 
 std::string secondsText(double s) { return fixedText(s, 2) + " s"; }
