@@ -1,10 +1,8 @@
 #include "app/SettingsFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "image/Files.h"
 #include "image/Paths.h"
 
 namespace zxreel {
@@ -114,40 +112,16 @@ bool parseSettings(std::string_view text, const std::string& source, const fs::p
 }
 
 bool readSettingsFile(const fs::path& file, WindowSettings& out, std::string& err) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(file, bytes, err)) return false;
     std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        err = "cannot read " + shownPath(file) + ": it is a folder";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err = "cannot read " + shownPath(file) + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        err = "cannot read " + shownPath(file);
-        return false;
-    }
     fs::path dir = fs::absolute(file, ec).parent_path();
     if (ec) dir = file.parent_path();
-    return parseSettings(text.str(), shownPath(file), dir, out, err);
+    return parseSettings(std::string(bytes.begin(), bytes.end()), shownPath(file), dir, out, err);
 }
 
 bool writeSettingsFile(const fs::path& file, const WindowSettings& s, std::string& err) {
-    std::ofstream o(file, std::ios::binary | std::ios::trunc);
-    if (!o) {
-        err = "cannot create " + shownPath(file) + ": " + std::strerror(errno);
-        return false;
-    }
-    o << formatSettings(s);
-    o.flush();
-    if (!o) {
-        err = "cannot write " + shownPath(file);
-        return false;
-    }
-    return true;
+    return writeWholeFile(file, formatSettings(s), err);
 }
 
 }  // namespace zxreel

@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int64_t count = video->frameCount();
     ZXREEL_FUZZ_CHECK(count >= 1, "an opened video has a frame");
-    ZXREEL_FUZZ_CHECK(!video->description().empty(), "an opened video can be described");
 
     static auto picture = std::make_unique<Picture>();
     static auto again = std::make_unique<Picture>();

@@ -245,10 +245,8 @@ int runPack(const PackOptions& opt, std::ostream& out, std::ostream& err) {
         err << me << why << "\n";
         return 1;
     }
-    const std::vector<uint8_t> fileBytes = film.fileBytes();
-
     // Everything is made before anything is written.
-    std::vector<uint8_t> tape, snapshot, sdTape;
+    std::vector<uint8_t> tape, snapshot, sdTape, fileBytes;
     std::optional<RamImage> ram;
     if (opt.tap || opt.snapshot) {
         int64_t fit = 0;
@@ -269,7 +267,10 @@ int runPack(const PackOptions& opt, std::ostream& out, std::ostream& err) {
             return 1;
         }
     }
-    if (opt.sd) sdTape = sdPlayerTape();
+    if (opt.sd) {
+        sdTape = sdPlayerTape();
+        fileBytes = film.fileBytes();
+    }
 
     std::vector<std::string> written;
     if (opt.tap) {

@@ -1,31 +1,17 @@
 #include "report/ReportFiles.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "image/Files.h"
 #include "image/Paths.h"
 
 namespace zxreel {
 
 bool writeTextLines(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string& err) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) {
-        err = "cannot create " + shownPath(file) + ": " + std::strerror(errno);
-        return false;
-    }
+    std::string text;
     for (const std::string& line : lines) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fputc('\n', f);
+        text += line;
+        text += '\n';
     }
-    errno = 0;
-    const bool ok = std::ferror(f) == 0 && std::fflush(f) == 0;
-    const int e = errno ? errno : EIO;
-    if (std::fclose(f) != 0 || !ok) {
-        err = "cannot write " + shownPath(file) + ": " + std::strerror(ok ? (errno ? errno : EIO) : e);
-        return false;
-    }
-    return true;
+    return writeWholeFile(file, text, err);
 }
 
 bool writeReportFiles(const std::filesystem::path& dir, const std::vector<std::string>& lines,

@@ -8,13 +8,12 @@
 #include "video/VideoInput.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "video/FrameFitter.h"
+#include "image/Numbers.h"
 #include "video/MediaFile.h"
 #include "video/VideoSound.h"
 
@@ -45,21 +44,6 @@ constexpr double kDecodeAhead = 1.0;
 constexpr double kLongest = 1e7;
 
 constexpr double kMaxRate = 1000.0;
-
-std::string secondsText(double s) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f s", s);
-    return text;
-}
-
-std::string rateText(FilmRate r) {
-    char text[48];
-    if (r.den == 1)
-        std::snprintf(text, sizeof text, "%" PRId64 " fps", r.num);
-    else
-        std::snprintf(text, sizeof text, "%.3g fps", r.perSecond());
-    return text;
-}
 
 // A Matroska track's "DURATION" tag, "01:02:03.040000000", in seconds; -1
 // when there is none or it cannot be read.
@@ -532,16 +516,6 @@ const VideoInfo& VideoInput::info() const { return s_->info; }
 int64_t VideoInput::frameCount() const { return s_->info.frames; }
 FrameFit VideoInput::fit() const { return s_->options.fit; }
 void VideoInput::setFit(FrameFit fit) { s_->options.fit = fit; }
-
-std::string VideoInput::description() const {
-    const VideoInfo& i = s_->info;
-    std::string d = i.codec + " " + std::to_string(i.width) + " x " + std::to_string(i.height);
-    if (i.aspectNum != i.aspectDen)
-        d += " (pixels " + std::to_string(i.aspectNum) + ":" + std::to_string(i.aspectDen) + ")";
-    d += ", " + secondsText(i.seconds) + ", " + std::to_string(i.frames) + " frames at " + rateText(s_->options.fps);
-    if (!i.hasSound) d += ", no sound";
-    return d;
-}
 
 VideoInput::Read VideoInput::readFrame(int64_t n, Picture& picture, std::string& error) {
     State& s = *s_;

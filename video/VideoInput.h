@@ -79,8 +79,6 @@ public:
     const VideoInfo& info() const;
     // The number of frames of the film: frames 0 .. frameCount() - 1 exist.
     int64_t frameCount() const;
-    // One line for the user: "h264 1920 x 1080, 12.48 s, 312 frames at 25 fps".
-    std::string description() const;
 
     // Fills `picture` with frame n. Reading n, n + 1, ... decodes straight on;
     // any other frame is found by seeking to the key frame before it.
