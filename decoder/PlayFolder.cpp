@@ -11,9 +11,9 @@
 #include "decoder/PlayTimes.h"
 #include "decoder/QualityReport.h"
 #include "decoder/RealDisplayColours.h"
+#include "decoder/StreamFolder.h"
 #include "decoder/WavFile.h"
 #include "video/VideoWriter.h"
-#include "image/Files.h"
 #include "image/Numbers.h"
 #include "image/Paths.h"
 
@@ -104,33 +104,16 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
         return 1;
     }
 
-    std::vector<uint8_t> bytes, attrs, stands;
     std::error_code ec;
-    if (!readWholeFile(opt.dir / "bytes", bytes, why)) {
+    StreamFolder folder;
+    if (!readStreamFolder(opt.dir, settings, folder, why)) {
         err << me << "error: " << why << "\n";
         return 1;
     }
-    for (auto [name, data] : {std::pair{"attrs", &attrs}, std::pair{"stands", &stands}}) {
-        if (settings.mode16 && !fs::exists(opt.dir / name, ec)) continue;  // unused in 16-colour mode
-        if (!readWholeFile(opt.dir / name, *data, why)) {
-            err << me << "error: " << why << "\n";
-            return 1;
-        }
-    }
-
-    DecodeTables tables;
-    if (!settings.mode16) {
-        FolderTables folder;
-        if (!loadFolderTables(opt.dir, folder, why)) {
-            err << me << "error: " << why << "\n";
-            return 1;
-        }
-        if (!opt.quiet)
-            for (const std::string& n : folder.notes) out << "note: " << n << "\n";
-        tables = makeDecodeTables(folder.codeTable, folder.standards);
-    }
-
-    const StreamBuffers streams{bytes, attrs, stands};
+    if (!opt.quiet)
+        for (const std::string& n : folder.notes) out << "note: " << n << "\n";
+    const DecodeTables& tables = folder.tables;
+    const StreamBuffers streams = folder.buffers();
     // A first pass checks the streams, counts the frames and notes where
     // each ends; the second writes the pictures, so that nothing has to be
     // held in memory.
@@ -145,7 +128,7 @@ int runPlay(const PlayOptions& opt, std::ostream& out, std::ostream& err, const 
     const double soundSeconds = static_cast<double>(check.sound.size()) / kSoundRate;
     // Faulty streams play until their last picture, or their sound, ends.
     double playEnd = playTime(streams, settings, frames, opt.fps);
-    int64_t endOffset = settings.mode16 ? static_cast<int64_t>(bytes.size()) : static_cast<int64_t>(attrs.size());
+    int64_t endOffset = settings.mode16 ? static_cast<int64_t>(folder.bytes.size()) : static_cast<int64_t>(folder.attrs.size());
     if (!check.ok && settings.mode16) {
         playEnd = std::max(times.empty() ? 0.0 : times.back(), soundSeconds);
         endOffset = ends.empty() ? 0 : ends.back();

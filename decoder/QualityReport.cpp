@@ -1,6 +1,7 @@
 #include "decoder/QualityReport.h"
 
 
+#include "decoder/StreamFolder.h"
 #include "image/Files.h"
 #include "image/Numbers.h"
 #include "decoder/RealDisplayColours.h"
@@ -137,20 +138,12 @@ QualityReport folderQuality(const fs::path& dir, const SourceFrameOpener& open, 
     std::string why;
     StreamSettings settings;
     if (!readStreamSettings(dir, settings, why)) return failed(r, why);
-    std::vector<uint8_t> bytes, attrs, stands;
-    if (!readWholeFile(dir / "bytes", bytes, why)) return failed(r, why);
-    DecodeTables tables;
-    if (!settings.mode16) {
-        if (!readWholeFile(dir / "attrs", attrs, why) || !readWholeFile(dir / "stands", stands, why))
-            return failed(r, why);
-        FolderTables folder;
-        if (!loadFolderTables(dir, folder, why)) return failed(r, why);
-        tables = makeDecodeTables(folder.codeTable, folder.standards);
-    }
-    const StreamBuffers streams{bytes, attrs, stands};
-    const DecodeResult d = decodeStreams(streams, settings, tables);
+    StreamFolder folder;
+    if (!readStreamFolder(dir, settings, folder, why)) return failed(r, why);
+    const StreamBuffers streams = folder.buffers();
+    const DecodeResult d = decodeStreams(streams, settings, folder.tables);
     if (!d.ok) return failed(r, "the streams are faulty: " + d.error.text());
-    return streamsQuality(dir, streams, settings, tables, d.frames, open, source, attributeFps);
+    return streamsQuality(dir, streams, settings, folder.tables, d.frames, open, source, attributeFps);
 }
 
 QualityReport streamsQuality(const fs::path& dir, const StreamBuffers& streams, const StreamSettings& settings,

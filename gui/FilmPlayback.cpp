@@ -4,7 +4,6 @@
 
 #include "decoder/DecodeStreams.h"
 #include "format/StreamFormat.h"
-#include "image/Files.h"
 #include "image/Paths.h"
 
 namespace zxreel::gui {
@@ -34,18 +33,9 @@ bool FilmPlayback::load(const fs::path& dir, std::string& err) {
         return false;
     }
     if (!readStreamSettings(dir, settings_, err)) return false;
-    if (!readWholeFile(dir / "bytes", bytes_, err)) return false;
-    attrs_.clear();
-    stands_.clear();
-    if (!settings_.mode16) {
-        if (!readWholeFile(dir / "attrs", attrs_, err) || !readWholeFile(dir / "stands", stands_, err)) return false;
-        FolderTables folder;
-        if (!loadFolderTables(dir, folder, err)) return false;
-        tables_ = makeDecodeTables(folder.codeTable, folder.standards);
-    }
+    if (!readStreamFolder(dir, settings_, film_, err)) return false;
 
-    const StreamBuffers streams{bytes_, attrs_, stands_};
-    const DecodeResult result = decodeStreams(streams, settings_, tables_, [&](const DecodedFrame& f) {
+    const DecodeResult result = decodeStreams(film_.buffers(), settings_, film_.tables, [&](const DecodedFrame& f) {
         times_.push_back(zxreel::pictureTime(f, settings_, kAttributeFps));
         return true;
     });
@@ -71,8 +61,7 @@ void FilmPlayback::start() {
     cancel_ = false;
     taken_ = 0;
     worker_ = std::thread([this] {
-        const StreamBuffers streams{bytes_, attrs_, stands_};
-        decodeStreams(streams, settings_, tables_, [this](const DecodedFrame& f) {
+        decodeStreams(film_.buffers(), settings_, film_.tables, [this](const DecodedFrame& f) {
             std::unique_lock lock(mutex_);
             roomLeft_.wait(lock, [this] { return cancel_ || queue_.size() < kQueuePictures; });
             if (cancel_) return false;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "decoder/DecodeTables.h"
+#include "decoder/StreamFolder.h"
 #include "format/StreamSettings.h"
 #include "image/Picture.h"
 
@@ -63,9 +63,8 @@ private:
     static constexpr size_t kQueuePictures = 6;
 
     bool loaded_ = false;
-    std::vector<uint8_t> bytes_, attrs_, stands_;
     StreamSettings settings_;
-    DecodeTables tables_;
+    StreamFolder film_;  // the streams and tables, as read
     std::vector<double> times_;
     std::vector<uint8_t> sound_;
     double duration_ = 0;

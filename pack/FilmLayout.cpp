@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "decoder/PlayFolder.h"
-#include "image/Files.h"
+#include "decoder/StreamFolder.h"
 #include "player/PlayerImage.h"
 #include "image/Paths.h"
 
@@ -151,16 +151,12 @@ bool loadPlayerFilm(const fs::path& dir, int interruptsPerPicture, PlayerFilm& o
               "); the Spectrum player plays attribute-mode films only, so far";
         return false;
     }
-    std::vector<uint8_t> bytes, attrs, stands;
-    if (!readWholeFile(dir / "bytes", bytes, err) || !readWholeFile(dir / "attrs", attrs, err) ||
-        !readWholeFile(dir / "stands", stands, err))
-        return false;
-    FolderTables folder;
-    if (!loadFolderTables(dir, folder, err)) return false;
-    const DecodeTables tables = makeDecodeTables(folder.codeTable, folder.standards);
+    StreamFolder folder;
+    if (!readStreamFolder(dir, settings, folder, err)) return false;
+    const DecodeTables& tables = folder.tables;
 
     FilmBuilder builder(settings, tables, interruptsPerPicture);
-    const DecodeResult r = decodeStreams(StreamBuffers{bytes, attrs, stands}, settings, tables, [&](const DecodedFrame& f) {
+    const DecodeResult r = decodeStreams(folder.buffers(), settings, tables, [&](const DecodedFrame& f) {
         builder.addFrame(*f.cells);
         return true;
     });

@@ -38,6 +38,7 @@
 #include "decoder/DecodeTables.h"
 #include "decoder/Quality.h"
 #include "decoder/RealDisplayColours.h"
+#include "decoder/StreamFolder.h"
 #include "image/ColourTables.h"
 #include "image/PictureFile.h"
 #include "tools/CartoonFilm.h"
@@ -83,16 +84,6 @@ std::string frameName(const std::string& prefix, int64_t n) {
     return prefix + digits + ".bmp";
 }
 
-std::vector<uint8_t> readAll(const fs::path& file) {
-    std::vector<uint8_t> v;
-    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-        uint8_t buf[65536];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) v.insert(v.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    return v;
-}
-
 struct Result {
     int64_t frames = 0, bytes = 0, attrs = 0, stands = 0;
     QualityTotals quality;
@@ -128,14 +119,13 @@ Result measure(const Options& opt, const Named& film, const Named& tables, const
     }
 
     StreamSettings settings;
-    FolderTables folder;
-    if (!readStreamSettings(work, settings, err) || !loadFolderTables(work, folder, err)) {
+    StreamFolder folder;
+    if (!readStreamSettings(work, settings, err) || !readStreamFolder(work, settings, folder, err)) {
         r.error = err;
         return r;
     }
-    const std::vector<uint8_t> bytes = readAll(work / "bytes"), attrs = readAll(work / "attrs"),
-                               stands = readAll(work / "stands");
-    const DecodeTables decodeTables = makeDecodeTables(folder.codeTable, folder.standards);
+    const std::vector<uint8_t>&bytes = folder.bytes, &attrs = folder.attrs, &stands = folder.stands;
+    const DecodeTables& decodeTables = folder.tables;
     std::vector<uint8_t> buffer;
     Picture source;
     const DecodeResult d = decodeStreams(StreamBuffers{bytes, attrs, stands}, settings, decodeTables,
