@@ -61,7 +61,7 @@ private:
         conv.setLevelCapHook(req_.levelCap);
         if (req_.frameSource) conv.setFrameSource(req_.frameSource());
         conv.openSound(req_.soundFile);
-        conv.openStreams(true);
+        conv.openCountedStreams();
         conv.resetRun(req_.firstFrame);
         conv.clearRunTotals();
         FrameSettings frame = req_.frame;

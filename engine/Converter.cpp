@@ -131,6 +131,12 @@ void Converter::openStreams(bool inMemory) {
     checkWriter();
 }
 
+void Converter::openCountedStreams() {
+    writerErrorSeen_.clear();
+    streamsInMemory_ = true;
+    writer_.openInMemory(soundFeed_.get(), false);
+}
+
 void Converter::closeStreams(const StreamSettings& description) {
     writer_.close();
     sound_.close();

@@ -92,6 +92,8 @@ public:
     const std::string& soundNotice() const { return soundNotice_; }
     // Creates the streams in the working folder, or keeps them in memory.
     void openStreams(bool inMemory = false);
+    // Streams that are only counted, for a trial run that wants their size.
+    void openCountedStreams();
     // Finishes and closes the streams. Streams written to the working folder
     // get `description` beside them (zxreel-stream.txt), and the record of
     // the film and of the film frame of each picture (zxreel-film.txt,

@@ -39,10 +39,11 @@ void StreamWriter::openFiles(const std::filesystem::path& dir, SoundFeed* sound)
     open_ = true;
 }
 
-void StreamWriter::openInMemory(SoundFeed* sound) {
+void StreamWriter::openInMemory(SoundFeed* sound, bool keep) {
     dropFiles();
     error_.clear();
     inMemory_ = true;
+    keepInMemory_ = keep;
     sound_ = sound;
     for (auto& m : memory_) m.clear();
     streamBytes_ = 0;
@@ -73,7 +74,7 @@ void StreamWriter::close() {
 
 void StreamWriter::putByte(Stream s, uint8_t b) {
     if (inMemory_) {
-        memory_[s].push_back(b);
+        if (keepInMemory_) memory_[s].push_back(b);
         return;
     }
     std::FILE*& f = files_[s];
@@ -100,7 +101,7 @@ void StreamWriter::flushFrame() {
     if (frameBufferLen_ <= 0) return;
     const auto len = static_cast<size_t>(frameBufferLen_);
     if (inMemory_) {
-        memory_[Bytes].insert(memory_[Bytes].end(), frameBuffer_.data(), frameBuffer_.data() + len);
+        if (keepInMemory_) memory_[Bytes].insert(memory_[Bytes].end(), frameBuffer_.data(), frameBuffer_.data() + len);
         return;
     }
     std::FILE*& f = files_[Bytes];

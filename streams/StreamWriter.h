@@ -35,8 +35,9 @@ public:
     // Creates (truncates) DIR/bytes, DIR/stands and DIR/attrs. Streams left
     // open by an interrupted run are dropped, not finished.
     void openFiles(const std::filesystem::path& dir, SoundFeed* sound);
-    // The same streams kept in memory (memoryBytes() and so on).
-    void openInMemory(SoundFeed* sound);
+    // The same streams kept in memory (memoryBytes() and so on), or, with
+    // `keep` false, only counted (a trial run that wants their sizes).
+    void openInMemory(SoundFeed* sound, bool keep = true);
     // Adds a sound block when due and the end marker, writes them, closes.
     void close();
     bool isOpen() const { return open_; }
@@ -96,6 +97,7 @@ private:
 
     bool open_ = false;
     bool inMemory_ = false;
+    bool keepInMemory_ = true;  // in memory: the bytes are kept, not only counted
     std::filesystem::path dir_;
     std::FILE* files_[3] = {nullptr, nullptr, nullptr};
     std::vector<uint8_t> memory_[3];
