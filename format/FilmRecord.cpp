@@ -1,12 +1,9 @@
 #include "format/FilmRecord.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "format/KeyValueText.h"
 #include "image/Files.h"
 #include "image/Paths.h"
 
@@ -15,29 +12,6 @@ namespace zxreel {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-// A decimal integer: an optional '-' and 1 to 18 digits, nothing else.
-bool parseInteger(std::string_view s, int64_t& v) {
-    bool negative = false;
-    if (!s.empty() && s.front() == '-') {
-        negative = true;
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 18) return false;
-    int64_t n = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    v = negative ? -n : n;
-    return true;
-}
 
 std::string shortest(double v) {
     char buf[64];
@@ -73,23 +47,23 @@ std::string formatFrameList(std::span<const int64_t> frames) {
 
 bool parseFrameList(std::string_view text, std::vector<int64_t>& out, std::string& err) {
     std::vector<int64_t> frames;
-    text = trim(text);
+    text = trimKeyValue(text);
     while (!text.empty()) {
         const size_t comma = text.find(',');
-        const std::string_view item = trim(text.substr(0, comma));
+        const std::string_view item = trimKeyValue(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
         const size_t dots = item.find("..", 1);
         int64_t first = 0, last = 0, step = 1;
         bool ok;
         if (dots == std::string_view::npos) {
-            ok = parseInteger(item, first);
+            ok = parseWholeNumber(item, first);
             last = first;
         } else {
-            std::string_view rest = trim(item.substr(dots + 2));
+            std::string_view rest = trimKeyValue(item.substr(dots + 2));
             const size_t by = rest.find(" by ");
-            ok = parseInteger(trim(item.substr(0, dots)), first) &&
-                 parseInteger(trim(rest.substr(0, by)), last) &&
-                 (by == std::string_view::npos || parseInteger(trim(rest.substr(by + 4)), step));
+            ok = parseWholeNumber(trimKeyValue(item.substr(0, dots)), first) &&
+                 parseWholeNumber(trimKeyValue(rest.substr(0, by)), last) &&
+                 (by == std::string_view::npos || parseWholeNumber(trimKeyValue(rest.substr(by + 4)), step));
             if (ok && !(step > 0 && first <= last)) {
                 err = "'" + std::string(item) + "' is not a rising range (A..B or A..B by S, with A <= B and S > 0)";
                 return false;
@@ -125,71 +99,45 @@ std::string formatFilmRecord(const FilmRecord& r) {
 
 bool parseFilmRecord(std::string_view text, FilmRecord& out, std::string& err) {
     FilmRecord r;
-    bool seenVersion = false, seenFilm = false;
-    std::vector<std::string> seen;
-    int lineNo = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        ++lineNo;
-        const size_t nl = text.find('\n', pos);
-        const std::string_view raw = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        const std::string_view line = trim(raw);
-        if (line.empty() || line.front() == '#') continue;
-        auto fail = [&](const std::string& what) {
-            err = "line " + std::to_string(lineNo) + ": " + what;
-            return false;
-        };
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return fail("expected key=value, found '" + std::string(line) + "'");
-        const std::string key(trim(line.substr(0, eq)));
-        const std::string_view value = trim(line.substr(eq + 1));
-        for (const std::string& k : seen)
-            if (k == key) return fail("'" + key + "' is given twice");
-        seen.push_back(key);
-
-        if (key == "version") {
-            int64_t v = 0;
-            if (!parseInteger(value, v)) return fail("version must be a whole number, not '" + std::string(value) + "'");
-            if (v != kFilmRecordVersion)
-                return fail("version " + std::to_string(v) + " is not known (this program reads version " +
-                            std::to_string(kFilmRecordVersion) + ")");
-            seenVersion = true;
-        } else if (key == "film") {
+    bool seenFilm = false;
+    const bool read = readKeyValueText(text, kFilmRecordVersion, [&](const KeyValueLine& e) -> std::string {
+        const std::string& key = e.key;
+        const std::string_view value = e.value;
+        if (key == "film") {
             // The path as written: everything after the first '=' of the line.
-            std::string_view path = raw.substr(raw.find('=') + 1);
+            std::string_view path = e.raw.substr(e.raw.find('=') + 1);
             if (!path.empty() && path.back() == '\r') path.remove_suffix(1);
-            if (path.empty()) return fail("film is empty");
+            if (path.empty()) return "film is empty";
             r.film = std::string(path);
             seenFilm = true;
         } else if (key == "digits") {
             if (value != "3" && value != "4" && value != "5" && value != "6")
-                return fail("digits must be 3, 4, 5 or 6, not '" + std::string(value) + "'");
+                return "digits must be 3, 4, 5 or 6, not '" + std::string(value) + "'";
             r.digits = std::string(value);
         } else if (key == "fit") {
             const std::optional<FrameFit> fit = frameFitFromName(value);
-            if (!fit) return fail("fit must be none, crop or letterbox, not '" + std::string(value) + "'");
+            if (!fit) return "fit must be none, crop or letterbox, not '" + std::string(value) + "'";
             r.fit = *fit;
         } else if (key == "rate") {
             double v = 0;
             const auto res = std::from_chars(value.data(), value.data() + value.size(), v);
             if (res.ec != std::errc{} || res.ptr != value.data() + value.size() || !(v > 0 && v <= 1000))
-                return fail("rate must be a number of frames a second above 0, at most 1000, not '" +
-                            std::string(value) + "'");
+                return "rate must be a number of frames a second above 0, at most 1000, not '" + std::string(value) + "'";
             r.rate = v;
         } else if (key == "converted" || key == "pictures") {
             std::vector<int64_t> frames;
             std::string why;
-            if (!parseFrameList(value, frames, why)) return fail(key + ": " + why);
+            if (!parseFrameList(value, frames, why)) return key + ": " + why;
             if (key == "converted") r.converted = std::move(frames);
             else r.pictures = std::move(frames);
         } else {
-            return fail("unknown key '" + key + "'");
+            return "unknown key '" + key + "'";
         }
-    }
-    const char* missing = !seenVersion ? "version" : !seenFilm ? "film" : nullptr;
-    if (missing) {
-        err = std::string("'") + missing + "' is missing";
+        return {};
+    }, err);
+    if (!read) return false;
+    if (!seenFilm) {
+        err = "'film' is missing";
         return false;
     }
     // The pictures are converted frames, in the order they were converted.

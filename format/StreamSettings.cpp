@@ -1,11 +1,9 @@
 #include "format/StreamSettings.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "format/KeyValueText.h"
 #include "image/Files.h"
 #include "image/Paths.h"
 
@@ -19,34 +17,11 @@ namespace {
 constexpr BrightSetting kBrightSettings[] = {BrightSetting::Off, BrightSetting::On, BrightSetting::Auto,
                                              BrightSetting::BlackWhite};
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-// A decimal integer: an optional '-' and 1 to 18 digits, nothing else.
-bool parseInteger(std::string_view s, int64_t& v) {
-    bool negative = false;
-    if (!s.empty() && s.front() == '-') {
-        negative = true;
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 18) return false;
-    int64_t n = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    v = negative ? -n : n;
-    return true;
-}
-
 std::vector<std::string_view> splitCommas(std::string_view s) {
     std::vector<std::string_view> parts;
     for (;;) {
         const size_t comma = s.find(',');
-        parts.push_back(trim(s.substr(0, comma)));
+        parts.push_back(trimKeyValue(s.substr(0, comma)));
         if (comma == std::string_view::npos) return parts;
         s.remove_prefix(comma + 1);
     }
@@ -84,49 +59,23 @@ std::string formatStreamSettings(const StreamSettings& s) {
 
 bool parseStreamSettings(std::string_view text, StreamSettings& out, std::string& err) {
     StreamSettings s;
-    bool seenVersion = false, seenMode = false, seenWindow = false, seenBright = false;
-    std::vector<std::string> seen;
-    int lineNo = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        ++lineNo;
-        const size_t nl = text.find('\n', pos);
-        const std::string_view line = trim(text.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        if (line.empty() || line.front() == '#') continue;
-        auto fail = [&](const std::string& what) {
-            err = "line " + std::to_string(lineNo) + ": " + what;
-            return false;
-        };
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return fail("expected key=value, found '" + std::string(line) + "'");
-        const std::string key(trim(line.substr(0, eq)));
-        const std::string_view value = trim(line.substr(eq + 1));
-        for (const std::string& k : seen)
-            if (k == key) return fail("'" + key + "' is given twice");
-        seen.push_back(key);
-
-        if (key == "version") {
-            int64_t v = 0;
-            if (!parseInteger(value, v)) return fail("version must be a whole number, not '" + std::string(value) + "'");
-            if (v != kStreamSettingsVersion)
-                return fail("version " + std::to_string(v) + " is not known (this program reads version " +
-                            std::to_string(kStreamSettingsVersion) + ")");
-            seenVersion = true;
-        } else if (key == "mode") {
+    bool seenMode = false, seenWindow = false, seenBright = false;
+    const bool read = readKeyValueText(text, kStreamSettingsVersion, [&](const KeyValueLine& e) -> std::string {
+        const std::string& key = e.key;
+        const std::string_view value = e.value;
+        if (key == "mode") {
             if (value == "attr") s.mode16 = false;
             else if (value == "16") s.mode16 = true;
-            else return fail("mode must be attr or 16, not '" + std::string(value) + "'");
+            else return "mode must be attr or 16, not '" + std::string(value) + "'";
             seenMode = true;
         } else if (key == "window") {
             const auto parts = splitCommas(value);
             int64_t v[4] = {0, 0, 0, 0};
             bool ok = parts.size() == 4;
-            for (size_t i = 0; ok && i < 4; ++i) ok = parseInteger(parts[i], v[i]);
-            if (!ok) return fail("window must be four whole numbers xmin,xmax,ymin,ymax, not '" + std::string(value) + "'");
+            for (size_t i = 0; ok && i < 4; ++i) ok = parseWholeNumber(parts[i], v[i]);
+            if (!ok) return "window must be four whole numbers xmin,xmax,ymin,ymax, not '" + std::string(value) + "'";
             if (!(0 <= v[0] && v[0] <= v[1] && v[1] <= 31 && 0 <= v[2] && v[2] <= v[3] && v[3] <= 23))
-                return fail("window " + std::string(value) +
-                            " is not inside the 32 x 24 cells with xmin <= xmax and ymin <= ymax");
+                return "window " + std::string(value) + " is not inside the 32 x 24 cells with xmin <= xmax and ymin <= ymax";
             s.windowLeft = static_cast<int>(v[0]);
             s.windowRight = static_cast<int>(v[1]);
             s.windowTop = static_cast<int>(v[2]);
@@ -139,13 +88,13 @@ bool parseStreamSettings(std::string_view text, StreamSettings& out, std::string
                     s.bright = b;
                     found = true;
                 }
-            if (!found) return fail("bright must be off, on, auto or bw, not '" + std::string(value) + "'");
+            if (!found) return "bright must be off, on, auto or bw, not '" + std::string(value) + "'";
             seenBright = true;
         } else if (key == "frames" || key == "first" || key == "last" || key == "step") {
             int64_t v = 0;
-            if (!parseInteger(value, v)) return fail(key + " must be a whole number, not '" + std::string(value) + "'");
+            if (!parseWholeNumber(value, v)) return key + " must be a whole number, not '" + std::string(value) + "'";
             if (key == "frames") {
-                if (v < 0) return fail("frames cannot be negative");
+                if (v < 0) return "frames cannot be negative";
                 s.frames = v;
             } else if (key == "first") {
                 s.firstFrame = v;
@@ -155,10 +104,12 @@ bool parseStreamSettings(std::string_view text, StreamSettings& out, std::string
                 s.frameStep = v;
             }
         } else {
-            return fail("unknown key '" + key + "'");
+            return "unknown key '" + key + "'";
         }
-    }
-    const char* missing = !seenVersion ? "version" : !seenMode ? "mode" : !seenWindow ? "window" : !seenBright ? "bright" : nullptr;
+        return {};
+    }, err);
+    if (!read) return false;
+    const char* missing = !seenMode ? "mode" : !seenWindow ? "window" : !seenBright ? "bright" : nullptr;
     if (missing) {
         err = std::string("'") + missing + "' is missing";
         return false;
