@@ -403,6 +403,7 @@ op_attr:
             bit 6,c
             jr nz,op_standard
             ld b,PATHI              ; four codes, two pixel rows each
+            rept 3
             ld c,(hl)
             inc hl
             ld a,(bc)
@@ -413,26 +414,7 @@ op_attr:
             ld (de),a
             inc d
             dec b
-            ld c,(hl)
-            inc hl
-            ld a,(bc)
-            ld (de),a
-            inc d
-            inc b
-            ld a,(bc)
-            ld (de),a
-            inc d
-            dec b
-            ld c,(hl)
-            inc hl
-            ld a,(bc)
-            ld (de),a
-            inc d
-            inc b
-            ld a,(bc)
-            ld (de),a
-            inc d
-            dec b
+            endm
             ld c,(hl)
             inc hl
             ld a,(bc)
