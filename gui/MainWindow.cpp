@@ -156,7 +156,6 @@ void MainWindow::measureQuality() {
     qualityPlot_->clear();
     qualityPlot_->setText("measuring...");
     const std::filesystem::path dir = form_->workDir();
-    const double fps = form_->settings().filmRate;
     const uint64_t run = ++qualityRun_;
     // Each source frame read first asks whether the result is still wanted,
     // so that a new run or closing the window never waits for a long film.
@@ -179,7 +178,7 @@ void MainWindow::measureQuality() {
         watcher->deleteLater();
         if (run == qualityRun_) showQuality(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([dir, fps, open] { return folderQuality(dir, open, {}, fps); }));
+    watcher->setFuture(QtConcurrent::run([dir, open] { return folderQuality(dir, open); }));
 }
 
 void MainWindow::showQuality(const QualityReport& report) {
@@ -712,7 +711,6 @@ void MainWindow::fitBudget() {
                        .arg(p.finished->playSeconds, 0, 'f', 2)
                        .arg(p.finished->fits ? "fits" : "too long");
         frameLabel_->setText(line);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QCoreApplication::processEvents();
         return !fitStopped_;
     });
