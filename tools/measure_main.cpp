@@ -173,7 +173,7 @@ std::vector<uint64_t> ditheredPatterns(const Options& opt, const Named& film, co
         if (conv.counters.outputFrames == seen) continue;
         seen = conv.counters.outputFrames;
         const CellWindow& win = conv.settings.window;
-        const Picture& result = conv.screenModel().result;
+        const Picture& result = conv.frameBuffers().result;
         const auto& attributes = conv.attributeCoder().attributes;
         for (int cy = static_cast<int>(win.top); cy <= static_cast<int>(win.bottom); ++cy)
             for (int cx = static_cast<int>(win.left); cx <= static_cast<int>(win.right); ++cx) {

@@ -27,7 +27,8 @@ void AttributeCoder::beginFrame(const FrameSettings& frame) {
 }
 
 void AttributeCoder::decideAndSend(int cx, int cy, const AttrCell& cell, ScreenModel& screen,
-                                   const CodingSettings& settings, StreamWriter& out, RunCounters& counters) {
+                                   const CodingSettings& settings, StreamWriter& out, RunCounters& counters,
+                                   const FrameBuffers* work) {
     const int64_t stamp = screen.stamps()[cy][cx];
     RefreshInput in = refreshThresholds(settings);
     in.lastRefresh = stamp;
@@ -45,7 +46,7 @@ void AttributeCoder::decideAndSend(int cx, int cy, const AttrCell& cell, ScreenM
     // The screen now shows the cell as it was rendered (with a taken
     // standard's rendering).
     screen.stamps()[cy][cx] = counters.framesConverted;
-    screen.showCell(cx, cy);
+    screen.showCell(cx, cy, work ? work->result : screen.result);
     emitCell(cy, cx, cell, out, counters);
 }
 

@@ -47,9 +47,10 @@ public:
     // ---- One frame --------------------------------------------------------------
     void beginFrame(const FrameSettings& frame);
     // The refresh decision of cell (cx, cy) and, when it is sent, the screen
-    // model's update and its codes in the streams.
+    // model's update and its codes in the streams. The cell's rendering is
+    // taken from `work` (by default the screen model's own buffers).
     void decideAndSend(int cx, int cy, const AttrCell& cell, ScreenModel& screen, const CodingSettings& settings,
-                       StreamWriter& out, RunCounters& counters);
+                       StreamWriter& out, RunCounters& counters, const FrameBuffers* work = nullptr);
     // The skip run still open at the end of the frame's cell pass.
     void closeFrameRun(StreamWriter& out);
 

@@ -21,9 +21,9 @@ void ScreenModel::markNeverSent(const CellWindow& window) {
         }
 }
 
-void ScreenModel::showCell(int cx, int cy) {
+void ScreenModel::showCell(int cx, int cy, const Picture& from) {
     Picture& shown = screen();
-    for (int r = 0; r < 8; ++r) std::memcpy(shown.row(cy * 8 + r) + cx * 24, result.row(cy * 8 + r) + cx * 24, 24);
+    for (int r = 0; r < 8; ++r) std::memcpy(shown.row(cy * 8 + r) + cx * 24, from.row(cy * 8 + r) + cx * 24, 24);
 }
 
 }  // namespace zxreel

@@ -12,10 +12,10 @@
 
 namespace zxreel {
 
-class ScreenModel {
-public:
-    ScreenModel();
-
+// The pictures and planes one frame is coded in. The screen model has a set
+// of its own; a frame made ahead of the run (engine/FramesAhead.h) has its
+// own set too.
+struct FrameBuffers {
     Picture source;  // the frame as loaded, cut or padded to 256 x 192
     // Window cells: the adjusted colours after the first pass; during the
     // second pass each cell in turn is read and then overwritten with the
@@ -23,6 +23,11 @@ public:
     Picture result;
     // 16-colour mode: the adjusted frame plus diffused error.
     Plane targetB, targetG, targetR;
+};
+
+class ScreenModel : public FrameBuffers {
+public:
+    ScreenModel();
 
     // The screen being drawn in this frame.
     Picture& screen() { return screens_[drawn_].picture; }
@@ -55,9 +60,10 @@ public:
     // never sent; cells outside the window keep their stamps.
     void markNeverSent(const CellWindow& window);
 
-    // Copies the 8 x 8 pixels of cell (cx, cy) from `result` into the screen
-    // being drawn.
-    void showCell(int cx, int cy);
+    // Copies the 8 x 8 pixels of cell (cx, cy) from `from` (by default the
+    // model's own result picture) into the screen being drawn.
+    void showCell(int cx, int cy) { showCell(cx, cy, result); }
+    void showCell(int cx, int cy, const Picture& from);
 
 private:
     struct Screen {

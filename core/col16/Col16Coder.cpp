@@ -73,7 +73,11 @@ void Col16Coder::putRecordHalf(int entry, int pass, StreamWriter& out) {
     for (int i = 0; i < 8; ++i) out.putStreamByte(right[i]);
 }
 
-void Col16Coder::writeChanges(int32_t cellBudget, ScreenModel& screen, StreamWriter& out, RunCounters& counters) {
+void Col16Coder::writeChanges(int32_t cellBudget, ScreenModel& screen, StreamWriter& out, RunCounters& counters,
+                              const FrameBuffers* work, bool showLater) {
+    const FrameBuffers& from = work ? *work : screen;
+    // The screen being drawn stays the same for the whole frame.
+    CellGrid<int64_t>& stamps = screen.stamps();
     const int32_t n = changeCount_;
     // Both passes take the entries by ascending error, equal errors in the
     // order they were appended.
@@ -97,7 +101,7 @@ void Col16Coder::writeChanges(int32_t cellBudget, ScreenModel& screen, StreamWri
             const uint8_t* rec = record(entry);
             const int row = rec[0], column = rec[1];
 
-            bool write = screen.stamps()[row][column] == kNeverSent;
+            bool write = stamps[row][column] == kNeverSent;
             if (!overBudget_) write = write || error != 0 || unlimited || passedOverZeros < k;
             if (!write) continue;
 
@@ -107,19 +111,29 @@ void Col16Coder::writeChanges(int32_t cellBudget, ScreenModel& screen, StreamWri
                 // The screen being drawn now shows the cell.
                 ++counters.pixelCellsSent;
                 ++writtenCount_;
-                screen.stamps()[row][column] = counters.framesConverted;
-                screen.showCell(column, row);
-                for (int py = 0; py < 8; ++py) {
-                    const int y = row * 8 + py;
-                    for (int px = 0; px < 8; ++px) {
-                        const int x = column * 8 + px;
-                        screen.shownB().at(x, y) = screen.targetB.at(x, y);
-                        screen.shownG().at(x, y) = screen.targetG.at(x, y);
-                        screen.shownR().at(x, y) = screen.targetR.at(x, y);
-                    }
-                }
+                stamps[row][column] = counters.framesConverted;
+                written_[writtenCount_ - 1] = entry;
+                if (!showLater) showWritten(writtenCount_ - 1, writtenCount_, screen, &from);
             }
             out.fillerRule(lastCellValue_);
+        }
+    }
+}
+
+void Col16Coder::showWritten(int first, int last, ScreenModel& screen, const FrameBuffers* work) const {
+    const FrameBuffers& from = work ? *work : screen;
+    Plane &shownB = screen.shownB(), &shownG = screen.shownG(), &shownR = screen.shownR();
+    for (int i = first; i < last; ++i) {
+        const uint8_t* rec = record(written_[i]);
+        const int row = rec[0], column = rec[1];
+        // The screen being drawn now shows the cell, in the colours it was
+        // adjusted to (and the error diffused into it).
+        screen.showCell(column, row, from.result);
+        for (int py = 0; py < 8; ++py) {
+            const int x = column * 8, y = row * 8 + py;
+            std::memcpy(&shownB.at(x, y), &from.targetB.v[y + 1][x + 1], 8 * sizeof(int32_t));
+            std::memcpy(&shownG.at(x, y), &from.targetG.v[y + 1][x + 1], 8 * sizeof(int32_t));
+            std::memcpy(&shownR.at(x, y), &from.targetR.v[y + 1][x + 1], 8 * sizeof(int32_t));
         }
     }
 }

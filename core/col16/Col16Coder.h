@@ -48,8 +48,16 @@ public:
                      const LevelCapHook& capHook, const NoticeSink& notices);
     // The two passes: every entry written is put into "bytes" as two record
     // halves, and the screen model learns that the screen being drawn now
-    // shows it.
-    void writeChanges(int32_t cellBudget, ScreenModel& screen, StreamWriter& out, RunCounters& counters);
+    // shows it: the cells' pictures and targets are taken from `work` (by
+    // default the screen model's own buffers).
+    // With `showLater` the screen model is told the cells' pictures and
+    // colours only by showWritten, which may run on any thread, in parts.
+    void writeChanges(int32_t cellBudget, ScreenModel& screen, StreamWriter& out, RunCounters& counters,
+                      const FrameBuffers* work = nullptr, bool showLater = false);
+    // After writeChanges with `showLater`: the written cells first..last - 1
+    // (of writtenCount()) shown on the screen being drawn, from `work` (by
+    // default the screen model's own buffers).
+    void showWritten(int first, int last, ScreenModel& screen, const FrameBuffers* work = nullptr) const;
     // End of the frame: when anything was written, the next frame draws into
     // the other screen. Returns whether the screens were exchanged.
     bool finishFrame(ScreenModel& screen, RunCounters& counters);
@@ -70,6 +78,7 @@ private:
     std::array<uint8_t, kRecordBufferBytes> recordBuffer_{};
     std::array<int32_t, kMaxEntries> recordOffset_{}, recordError_{}, recordErrorCopy_{};
     std::array<int32_t, kMaxEntries> writeOrder_{};  // entries in the order both passes take them
+    std::array<int32_t, kMaxEntries> written_{};     // the entries written, in order
     int32_t changeCount_ = 0, recordFill_ = 0, writtenCount_ = 0;
     double budgetRatio_ = 0;
     bool overBudget_ = false;

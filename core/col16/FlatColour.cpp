@@ -39,26 +39,36 @@ FlatChoice chooseFlatColour(const uint8_t* b, const uint8_t* g, const uint8_t* r
     return best;
 }
 
-bool paintFlatColour(int cx, int cy, int colour, Picture& result, const Picture& screen, uint8_t* colours) {
+namespace {
+void flatRow(int colour, uint8_t* row) {
     const auto c = static_cast<uint8_t>(colour);
-    const auto fb = static_cast<uint8_t>(paletteB[c]);
-    const auto fg = static_cast<uint8_t>(paletteG[c]);
-    const auto fr = static_cast<uint8_t>(paletteR[c]);
-    std::memset(colours, c, 64);
-    // Every pixel is repainted; the comparison does not stop at the first
-    // difference.
-    uint8_t row[kRowBytes / kCellColumns];
     for (int i = 0; i < 8; ++i) {
-        row[3 * i] = fb;
-        row[3 * i + 1] = fg;
-        row[3 * i + 2] = fr;
+        row[3 * i] = static_cast<uint8_t>(paletteB[c]);
+        row[3 * i + 1] = static_cast<uint8_t>(paletteG[c]);
+        row[3 * i + 2] = static_cast<uint8_t>(paletteR[c]);
     }
-    bool differs = false;
-    for (int py = 0; py < 8; ++py) {
-        const int y = cy * 8 + py;
-        differs = differs || std::memcmp(screen.row(y) + cx * 24, row, sizeof row) != 0;
-        std::memcpy(result.row(y) + cx * 24, row, sizeof row);
-    }
+}
+}  // namespace
+
+void paintFlatCell(int cx, int cy, int colour, Picture& result, uint8_t* colours) {
+    std::memset(colours, static_cast<uint8_t>(colour), 64);
+    uint8_t row[kRowBytes / kCellColumns];
+    flatRow(colour, row);
+    for (int py = 0; py < 8; ++py) std::memcpy(result.row(cy * 8 + py) + cx * 24, row, sizeof row);
+}
+
+bool flatCellDiffers(int cx, int cy, int colour, const Picture& screen) {
+    uint8_t row[kRowBytes / kCellColumns];
+    flatRow(colour, row);
+    for (int py = 0; py < 8; ++py)
+        if (std::memcmp(screen.row(cy * 8 + py) + cx * 24, row, sizeof row) != 0) return true;
+    return false;
+}
+
+bool paintFlatColour(int cx, int cy, int colour, Picture& result, const Picture& screen, uint8_t* colours) {
+    // Every pixel is repainted, whether or not the screen differs.
+    const bool differs = flatCellDiffers(cx, cy, colour, screen);
+    paintFlatCell(cx, cy, colour, result, colours);
     return differs;
 }
 

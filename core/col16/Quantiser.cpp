@@ -33,6 +33,66 @@ int64_t cellChange(const uint8_t* adjusted, const int32_t* seenB, const int32_t*
     return sum;
 }
 
+// The cell's adjusted colours, channel by channel.
+void splitCell(const uint8_t* adjusted, uint8_t* B, uint8_t* G, uint8_t* R) {
+    for (int py = 0; py < 8; ++py) {
+        const uint8_t* px3 = adjusted + py * kRowBytes;
+        for (int px = 0; px < 8; ++px) {
+            const int i = py * 8 + px;
+            B[i] = px3[3 * px];
+            G[i] = px3[3 * px + 1];
+            R[i] = px3[3 * px + 2];
+        }
+    }
+}
+
+// The change sum of adjusted colours kept channel by channel.
+int64_t keptCellChange(const uint8_t* B, const uint8_t* G, const uint8_t* R, const int32_t* seenB,
+                       const int32_t* seenG, const int32_t* seenR) {
+    int64_t sum = 0;
+    for (int py = 0; py < 8; ++py) {
+        const int o = py * kPlaneSize;
+        for (int px = 0; px < 8; ++px) {
+            const int i = py * 8 + px;
+            const int32_t dB = seenB[o + px] - B[i], dG = seenG[o + px] - G[i], dR = seenR[o + px] - R[i];
+            sum += static_cast<int64_t>(dB) * dB + static_cast<int64_t>(dG) * dG + static_cast<int64_t>(dR) * dR;
+        }
+    }
+    return sum;
+}
+
+#if ZXREEL_X86
+ZXREEL_TARGET_AVX2 void splitCellAvx2(const uint8_t* adjusted, uint8_t* B, uint8_t* G, uint8_t* R) {
+    for (int py = 0; py < 8; ++py) {
+        __m128i b8, g8, r8;
+        splitBgrRow8(adjusted + py * kRowBytes, b8, g8, r8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(B + py * 8), b8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(G + py * 8), g8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(R + py * 8), r8);
+    }
+}
+
+ZXREEL_TARGET_AVX2 int64_t keptCellChangeAvx2(const uint8_t* B, const uint8_t* G, const uint8_t* R,
+                                              const int32_t* seenB, const int32_t* seenG, const int32_t* seenR) {
+    __m256i acc = _mm256_setzero_si256();  // four 64-bit sums
+    const uint8_t* ch[3] = {B, G, R};
+    for (int py = 0; py < 8; ++py) {
+        const int o = py * kPlaneSize;
+        const int32_t* seen[3] = {seenB + o, seenG + o, seenR + o};
+        for (int k = 0; k < 3; ++k) {
+            const __m128i c8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ch[k] + py * 8));
+            const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(seen[k])),
+                                               _mm256_cvtepu8_epi32(c8));
+            const __m256i odd = _mm256_srli_epi64(d, 32);
+            acc = _mm256_add_epi64(acc, _mm256_add_epi64(_mm256_mul_epi32(d, d), _mm256_mul_epi32(odd, odd)));
+        }
+    }
+    alignas(32) int64_t part[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(part), acc);
+    return part[0] + part[1] + part[2] + part[3];
+}
+#endif
+
 #if ZXREEL_X86
 // The same eight pixels at a time.
 ZXREEL_TARGET_AVX2 int64_t cellChangeAvx2(const uint8_t* adjusted, const int32_t* seenB, const int32_t* seenG,
@@ -293,6 +353,32 @@ int64_t quantiseCellTo(int cx, int cy, Picture& result, Plane& targetB, Plane& t
     quantiseTargets(targetB, targetG, targetR, x0, y0, colours);
     drawColours(colours, pixels);
     return sum;
+}
+
+void diffuseCellTo(int cx, int cy, Picture& result, Plane& targetB, Plane& targetG, Plane& targetR, uint8_t* B,
+                   uint8_t* G, uint8_t* R, uint8_t* colours) {
+    const int x0 = cx * 8, y0 = cy * 8;
+    uint8_t* pixels = result.pixel(x0, y0);
+#if ZXREEL_X86
+    if (cpuHasAvx2()) splitCellAvx2(pixels, B, G, R);
+    else splitCell(pixels, B, G, R);
+#else
+    splitCell(pixels, B, G, R);
+#endif
+    quantiseTargets(targetB, targetG, targetR, x0, y0, colours);
+    drawColours(colours, pixels);
+}
+
+int64_t cellChangeSum(int cx, int cy, const uint8_t* B, const uint8_t* G, const uint8_t* R, const Plane& shownB,
+                      const Plane& shownG, const Plane& shownR) {
+    const int x0 = cx * 8, y0 = cy * 8;
+    const int32_t* seenB = &shownB.v[y0 + 1][x0 + 1];
+    const int32_t* seenG = &shownG.v[y0 + 1][x0 + 1];
+    const int32_t* seenR = &shownR.v[y0 + 1][x0 + 1];
+#if ZXREEL_X86
+    if (cpuHasAvx2()) return keptCellChangeAvx2(B, G, R, seenB, seenG, seenR);
+#endif
+    return keptCellChange(B, G, R, seenB, seenG, seenR);
 }
 
 }  // namespace zxreel

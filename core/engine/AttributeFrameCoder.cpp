@@ -2,6 +2,7 @@
 
 #include "attrmode/AttributeChoice.h"
 #include "attrmode/AttributeSearch.h"
+#include "engine/FramesAhead.h"
 
 namespace zxreel {
 
@@ -19,6 +20,8 @@ StandardMatch AttributeFrameCoder::MatchCache::find(uint64_t pattern, const Attr
 }
 
 void AttributeFrameCoder::beginFrame(const FrameSettings& frame) { coder_.beginFrame(frame); }
+
+void AttributeFrameCoder::takeAhead(FrameJob& job) { coder_.attributes = job.ahead->attributes; }
 
 // Every cell's colours adjusted and its attribute chosen. The cells are
 // independent of each other.
@@ -47,8 +50,9 @@ void AttributeFrameCoder::secondPass(FrameJob& job, int cx, int top, int bottom,
     ScreenModel& s = job.screen;
     const CodingSettings& set = job.settings;
     MatchCache& cache = matchCaches_[worker];
+    Picture& rendered = job.ahead ? job.ahead->buffers.result : s.result;
     for (int cy = top; cy <= bottom; ++cy) {
-        uint8_t* result = s.result.pixel(cx * 8, cy * 8);
+        uint8_t* result = rendered.pixel(cx * 8, cy * 8);
         const uint8_t* screen = s.screen().pixel(cx * 8, cy * 8);
         const uint8_t attr = coder_.attributes[cy][cx];
         if (path == CellPath::Plain)
@@ -68,7 +72,8 @@ void AttributeFrameCoder::sendCells(FrameJob& job, PhaseTimer& timer) {
     for (int cx = w.left; cx <= w.right; ++cx)
         for (int cy = w.top; cy <= w.bottom; ++cy) {
             if (cx == w.right && cy == w.bottom) timer.switchTo(job.times.sendAndWrite);
-            coder_.decideAndSend(cx, cy, cells_[cy][cx], job.screen, job.settings, job.out, job.counters);
+            coder_.decideAndSend(cx, cy, cells_[cy][cx], job.screen, job.settings, job.out, job.counters,
+                                 job.ahead ? &job.ahead->buffers : nullptr);
         }
 }
 

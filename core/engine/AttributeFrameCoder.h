@@ -23,6 +23,7 @@ public:
 
     CellOrder secondPassOrder() const override { return CellOrder::Independent; }
     void beginFrame(const FrameSettings& frame) override;
+    void takeAhead(FrameJob& job) override;
     void firstPass(FrameJob& job, int cx, int top, int bottom, int worker, CellPath path) override;
     void secondPass(FrameJob& job, int cx, int top, int bottom, int worker, CellPath path, ColumnGate* gate) override;
     void sendCells(FrameJob& job, PhaseTimer& timer) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/FramesAhead.h"
 #include "format/StreamFormat.h"
 
 namespace zxreel {
@@ -25,6 +26,13 @@ void Col16FrameCoder::firstPass(FrameJob& job, int cx, int top, int bottom, int 
 // has arrived, and the shares it passes back into that column land after the
 // cells there are done, as in a pass cell by cell.
 void Col16FrameCoder::secondPass(FrameJob& job, int cx, int top, int bottom, int worker, CellPath, ColumnGate* gate) {
+    if (job.ahead) {
+        // Quantised ahead: what is left depends on the cell alone.
+        for (int cy = top; cy <= bottom; ++cy)
+            cells_[cy][cx] = finishPreparedCell(cx, cy, job.ahead->cells16[cy][cx], job.screen, job.settings,
+                                                job.counters.framesConverted);
+        return;
+    }
     const CellWindow& w = job.settings.window;
     const int rows = w.rows(), column = cx - w.left;
     CellArrays16& a = arrays_[worker];
@@ -48,7 +56,17 @@ void Col16FrameCoder::sendCells(FrameJob& job, PhaseTimer& timer) {
 
 FrameOutcome Col16FrameCoder::endFrame(FrameJob& job) {
     coder_.adaptLevels(settings_.levels, settings_.levelFields, job.frame.cellBudget, job.counters, levelCap_, notices_);
-    coder_.writeChanges(job.frame.cellBudget, job.screen, job.out, job.counters);
+    const FrameBuffers* work = job.ahead ? &job.ahead->buffers : nullptr;
+    coder_.writeChanges(job.frame.cellBudget, job.screen, job.out, job.counters, work, job.runChunks != nullptr);
+    if (job.runChunks) {
+        // The written cells' pictures and colours onto the screen model, in
+        // parts on the driver's threads (each cell is its own).
+        constexpr int kCellsAPart = 32;
+        const int n = coder_.writtenCount(), parts = (n + kCellsAPart - 1) / kCellsAPart;
+        (*job.runChunks)(parts, [&](int part, int) {
+            coder_.showWritten(part * kCellsAPart, std::min(n, (part + 1) * kCellsAPart), job.screen, work);
+        });
+    }
     FrameOutcome end;
     end.shown = coder_.writtenCount() > 0;
     end.overBudget = coder_.overBudget();

@@ -7,6 +7,7 @@
 
 #include "attrmode/Tables.h"
 #include "engine/CellPasses.h"
+#include "engine/FramesAhead.h"
 #include "engine/ParallelDriver.h"
 #include "engine/PlayTiming.h"
 #include "image/ColourAdjust.h"
@@ -34,6 +35,7 @@ Converter::Converter(std::filesystem::path workDir, ConverterOptions options)
       attrFrame_(std::make_unique<AttributeFrameCoder>()),
       col16Frame_(std::make_unique<Col16FrameCoder>(settings, levelCap_, notices_)),
       soundFeed_(std::make_unique<SoundAdapter>(sound_)) {
+    lastBuffers_ = screen_.get();
     // The source preview starts white, like every new picture.
     sourcePreview_.picture.fill(255, 255, 255);
 }
@@ -207,7 +209,10 @@ void Converter::resetRun(int32_t firstFrame) {
     if (const int threads = pendingThreads_.load(); threads != options_.threads) {
         options_.threads = threads;
         parallel_.reset();  // made anew with the new count at the first frame
+        ahead_.reset();
     }
+    if (ahead_) ahead_->dropAll();
+    steady_ = 0;
     // One thread means one: frame files are not read ahead either.
     if (auto* film = dynamic_cast<FilmFrames*>(frames_.get())) film->setReadAhead(options_.threads != 1);
     screen_->markNeverSent(settings.window);
@@ -252,32 +257,32 @@ void Converter::convertFrame(const FrameSettings& frame) {
         if (found.status == FrameLookup::Failed) fail(found.error);
     } else {
         markA = clockMs();
-        std::string why;
-        if (!frames_->load(currentFrame, found, screen_->source, why)) {
-            // The frame cannot be converted: stop cleanly with the reason.
-            fail(why);
-            frameFound_ = false;
-            writer_.startFrame();
-            writer_.flushFrame();
-            checkWriter();
-            return;
+        const ColourFactors factors = colourFactors(settings.contrast, settings.brightness, settings.saturation);
+        const AdjustParams adjust = makeAdjustParams(factors.contrast, factors.brightness, factors.saturation,
+                                                     frame.offsetB, frame.offsetG, frame.offsetR);
+        AheadFrame* ahead = takeAhead(frame, adjust, found);
+        if (!ahead) {
+            std::string why;
+            if (!frames_->load(currentFrame, found, screen_->source, why)) {
+                // The frame cannot be converted: stop cleanly with the reason.
+                fail(why);
+                frameFound_ = false;
+                writer_.startFrame();
+                writer_.flushFrame();
+                checkWriter();
+                return;
+            }
         }
+        FrameBuffers& buffers = ahead ? ahead->buffers : *screen_;
+        lastBuffers_ = &buffers;
         if (frame.updatePreviews) {
-            sourcePreview_.picture = screen_->source;
+            sourcePreview_.picture = buffers.source;
             sourcePreview_.present = true;
             ++sourcePreview_.version;
         }
         times.loadAndShow += clockMs() - markA;
 
-        const ColourFactors factors = colourFactors(settings.contrast, settings.brightness, settings.saturation);
-        FrameJob job{*screen_,
-                     settings,
-                     frame,
-                     makeAdjustParams(factors.contrast, factors.brightness, factors.saturation, frame.offsetB,
-                                      frame.offsetG, frame.offsetR),
-                     writer_,
-                     counters,
-                     times};
+        FrameJob job{*screen_, settings, frame, adjust, writer_, counters, times, ahead};
         FrameOutcome outcome;
         {
             PhaseTimer passes(times.firstPass);  // then times.secondPass, then times.sendAndWrite
@@ -285,6 +290,7 @@ void Converter::convertFrame(const FrameSettings& frame) {
                 runPassesSerially(job, coder, passes);
             } else {
                 if (!parallel_) parallel_ = std::make_unique<ParallelDriver>(options_.threads);
+                job.runChunks = &parallel_->chunkRunner();
                 parallel_->runPasses(job, coder, passes);
             }
             outcome = coder.endFrame(job);
@@ -308,6 +314,40 @@ void Converter::convertFrame(const FrameSettings& frame) {
     times.sendAndWrite += clockMs() - markA;
     times.conversion += clockMs() - start;
     checkWriter();
+}
+
+// Numbered picture files at a steady step, on more than one thread: the
+// next frames are made ahead while this one is converted, and this one is
+// taken from there when it was made (else nullptr: it is converted as
+// always).
+AheadFrame* Converter::takeAhead(const FrameSettings& frame, const AdjustParams& adjust, const FrameLookup& found) {
+    auto* film = dynamic_cast<FilmFrames*>(frames_.get());
+    const int threads = options_.threads > 0 ? options_.threads : WorkerPool::usefulThreads();
+    if (options_.driver != ConverterOptions::Driver::Parallel || threads <= 1 || !film || !film->foundFile()) {
+        if (ahead_) ahead_->dropAll();
+        steady_ = 0;
+        return nullptr;
+    }
+    if (!ahead_) ahead_ = std::make_unique<FramesAhead>(threads - 1);
+    AheadSettings made;
+    made.mode16 = frame.mode16;
+    made.adjust = adjust;
+    made.window = settings.window;
+    made.brightFrom = frame.brightFrom();
+    made.brightTo = frame.brightTo();
+    made.standardizeLevel = settings.standardizeLevel;
+    AheadFrame* ahead = ahead_->take(currentFrame, made, found.name);
+    const int64_t step = static_cast<int64_t>(currentFrame) - lastFound_;
+    steady_ = step == lastStep_ && step != 0 ? steady_ + 1 : 0;
+    lastStep_ = step;
+    lastFound_ = currentFrame;
+    if (steady_ >= 1 && step >= INT32_MIN && step <= INT32_MAX && currentFrame + step >= INT32_MIN &&
+        currentFrame + step <= INT32_MAX)
+        ahead_->ask(static_cast<int32_t>(currentFrame + step), static_cast<int32_t>(step), made, settings.filmPath,
+                    frame.digitCount);
+    else
+        ahead_->dropAll();
+    return ahead;
 }
 
 RunSummary Converter::summary(bool mode16) const {

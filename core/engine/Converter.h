@@ -38,6 +38,8 @@
 namespace zxreel {
 
 class ParallelDriver;
+class FramesAhead;
+struct AheadFrame;
 
 struct ConverterOptions {
     enum class Driver {
@@ -172,6 +174,10 @@ public:
 
     // ---- Its pieces, for tests and tools ----------------------------------------
     ScreenModel& screenModel() { return *screen_; }
+    // The last frame's pictures and planes: the screen model's own, or those
+    // of the frame made ahead that it was (engine/FramesAhead.h); valid until
+    // the next frame that is found.
+    const FrameBuffers& frameBuffers() const { return *lastBuffers_; }
     AttributeCoder& attributeCoder() { return attrFrame_->coder(); }
     Col16Coder& col16Coder() { return col16Frame_->coder(); }
     SoundResampler& sound() { return sound_; }
@@ -183,6 +189,7 @@ private:
     void checkWriter();
     FrameCoder& coderOf(const FrameSettings& frame);
     void showScreen(const FrameSettings& frame);
+    AheadFrame* takeAhead(const FrameSettings& frame, const AdjustParams& adjust, const FrameLookup& found);
 
     std::filesystem::path workDir_;
     ConverterOptions options_;
@@ -195,6 +202,10 @@ private:
     std::unique_ptr<AttributeFrameCoder> attrFrame_;
     std::unique_ptr<Col16FrameCoder> col16Frame_;
     std::unique_ptr<ParallelDriver> parallel_;
+    std::unique_ptr<FramesAhead> ahead_;
+    int64_t lastFound_ = 0, lastStep_ = 0;  // frames found: the last, and the step to it
+    int steady_ = 0;                        // frames found in a row at the same step
+    const FrameBuffers* lastBuffers_ = nullptr;
     std::unique_ptr<SoundAdapter> soundFeed_;
     SoundResampler sound_;
     StreamWriter writer_;

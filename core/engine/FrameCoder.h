@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "coding/RunState.h"
@@ -22,6 +23,12 @@
 
 namespace zxreel {
 
+struct AheadFrame;
+
+// Runs fn(chunk, worker) for every chunk in [0, chunks) on the driver's
+// threads, worker 0 being the calling thread, and returns when all are done.
+using ChunkRunner = std::function<void(int chunks, const std::function<void(int chunk, int worker)>& fn)>;
+
 // What the passes of one frame work on.
 struct FrameJob {
     ScreenModel& screen;
@@ -31,6 +38,13 @@ struct FrameJob {
     StreamWriter& out;
     RunCounters& counters;
     RunTimes& times;
+    // The frame's screen-independent part, when it was made ahead
+    // (engine/FramesAhead.h): its pictures and planes are there, not in the
+    // screen model, and only the second pass and what follows are left.
+    AheadFrame* ahead = nullptr;
+    // The parallel driver's threads for the end of the frame, when it has
+    // them (nullptr: everything on the calling thread).
+    const ChunkRunner* runChunks = nullptr;
 };
 
 // A millisecond clock for the time totals.
@@ -98,6 +112,9 @@ public:
 
     // The start of a frame (before its picture is looked for).
     virtual void beginFrame(const FrameSettings& frame) = 0;
+    // The frame's first pass was made ahead (job.ahead): what the coder
+    // keeps of it is taken from there.
+    virtual void takeAhead(FrameJob&) {}
     // First pass over the cells of window column `cx` in rows top..bottom,
     // on thread `worker`: every cell's colours adjusted, and what the coder
     // chooses before a cell is rendered. The cells are independent.
@@ -107,7 +124,8 @@ public:
     // `worker`: every cell rendered, its replacement tried and its refresh
     // decided where that depends on the cell alone. `gate` is given by a
     // driver whose threads may work on neighbouring columns at once, when
-    // the order is AfterLeftColumn.
+    // the order is AfterLeftColumn. For a frame made ahead the cells are
+    // independent.
     virtual void secondPass(FrameJob& job, int cx, int top, int bottom, int worker, CellPath path,
                             ColumnGate* gate) = 0;
     // The cells in the window's order: what each sends, into the streams or

@@ -28,21 +28,12 @@ std::string frameFileName(const std::string& filmPath, const std::string& digitC
     return name;
 }
 
-namespace {
-
-// What tells whether a file changed: its size and its time to the nanosecond.
-struct FileStamp {
-    int64_t size = -1, seconds = 0, nanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 FileStamp stampOf(const std::string& name) {
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) return {};
     return {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
             static_cast<int64_t>(st.st_mtim.tv_nsec)};
 }
-
-}  // namespace
 
 // One frame read ahead on a thread of its own.
 struct FrameFiles::Ahead {

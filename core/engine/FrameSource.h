@@ -34,6 +34,14 @@ public:
     virtual bool load(int32_t n, const FrameLookup& found, Picture& out, std::string& why) = 0;
 };
 
+// What tells whether a file changed: its size and its time to the
+// nanosecond; size -1 when there is no such file.
+struct FileStamp {
+    int64_t size = -1, seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::string& name);
+
 // The file name of frame n: the film path, then n split into `digitCount`
 // places from the leading one down (the leading place takes all the upper
 // digits; a negative n gives places with their own minus signs), then

@@ -10,7 +10,12 @@ static_assert(WorkerPool::kMaxThreads <= FrameCoder::kWorkers, "every thread of 
 
 ParallelDriver::ParallelDriver(int threads)
     : pool_((threads > 0 ? std::min(threads, WorkerPool::kMaxThreads) : WorkerPool::usefulThreads()) - 1),
-      threadChoice_(pool_.threads()) {}
+      threadChoice_(pool_.threads()) {
+    runChunks_ = [this](int chunks, const std::function<void(int, int)>& fn) {
+        auto call = [&fn](int chunk, int worker) { fn(chunk, worker); };
+        pool_.run(chunks, call, WorkerPool::Order::FromBothEnds, threadChoice_.threads());
+    };
+}
 
 ParallelDriver::ThreadChoice::ThreadChoice(int most) {
     most = std::max(1, most);
@@ -87,14 +92,20 @@ void ParallelDriver::runPasses(FrameJob& job, FrameCoder& coder, PhaseTimer& tim
         bandTop[bands++] = top;
     }
     bandTop[bands] = w.bottom + 1;
-    auto first = [&](int band, int worker) {
-        for (int cx = w.left; cx <= w.right; ++cx)
-            coder.firstPass(job, cx, bandTop[band], bandTop[band + 1] - 1, worker, CellPath::Cached);
-    };
-    pool_.run(bands, first, WorkerPool::Order::FromBothEnds, bands);
+    if (job.ahead) {
+        // The first pass was made ahead; the cells of the second are
+        // independent then.
+        coder.takeAhead(job);
+    } else {
+        auto first = [&](int band, int worker) {
+            for (int cx = w.left; cx <= w.right; ++cx)
+                coder.firstPass(job, cx, bandTop[band], bandTop[band + 1] - 1, worker, CellPath::Cached);
+        };
+        pool_.run(bands, first, WorkerPool::Order::FromBothEnds, bands);
+    }
     timer.switchTo(job.times.secondPass);
 
-    if (coder.secondPassOrder() == FrameCoder::CellOrder::Independent) {
+    if (job.ahead || coder.secondPassOrder() == FrameCoder::CellOrder::Independent) {
         auto second = [&](int band, int worker) {
             for (int cx = w.left; cx <= w.right; ++cx)
                 coder.secondPass(job, cx, bandTop[band], bandTop[band + 1] - 1, worker, CellPath::Cached, nullptr);

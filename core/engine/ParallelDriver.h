@@ -4,6 +4,7 @@
 // is the measure.
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "engine/CellPasses.h"
@@ -17,7 +18,8 @@ public:
     // WorkerPool::kMaxThreads; 0 picks what the machine has).
     explicit ParallelDriver(int threads = 0);
 
-    // Both passes and the sending. `timer` runs for the first pass (the
+    // Both passes and the sending (only the second pass and the sending for
+    // a frame made ahead, job.ahead). `timer` runs for the first pass (the
     // RunTimes::firstPass) and is left on RunTimes::sendAndWrite.
     void runPasses(FrameJob& job, FrameCoder& coder, PhaseTimer& timer);
 
@@ -49,12 +51,16 @@ public:
     };
 
     int threads() const { return pool_.threads(); }
+    // Independent chunks of work at the end of a frame, on as many threads
+    // as the passes use now.
+    const ChunkRunner& chunkRunner() const { return runChunks_; }
 
 private:
     WorkerPool pool_;
     ThreadChoice threadChoice_;
     std::optional<std::chrono::steady_clock::time_point> timedFrom_;  // the last frame's start
     ColumnGate gate_;
+    ChunkRunner runChunks_;
 };
 
 }  // namespace zxreel

@@ -95,6 +95,9 @@ public:
     bool load(int32_t n, const FrameLookup& found, Picture& out, std::string& why) override;
     // Whether frame files may be read ahead on a thread of their own.
     void setReadAhead(bool on) { files_.setReadAhead(on); }
+    // The frame the last find found is a numbered picture file (which any
+    // thread may read), not a frame of a video file.
+    bool foundFile() const { return found_ == nullptr; }
 
 private:
     VideoFilm& video_;

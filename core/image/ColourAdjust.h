@@ -22,6 +22,7 @@ struct AdjustParams {
     // Every intermediate value fits comfortably in 32 bits, so the short
     // path gives the exact results; otherwise the wide path is taken.
     bool narrow = false;
+    bool operator==(const AdjustParams&) const = default;
 };
 
 AdjustParams makeAdjustParams(int32_t contrastFactor, int32_t brightnessTerm, int32_t saturationFactor,

@@ -40,7 +40,7 @@ RunResult convert(ConverterOptions options, bool mode16, const std::vector<std::
     r.bits = readFile(dir / "bits");
     r.screen = model.screen();
     r.otherScreen = model.otherScreen();
-    r.result = model.result;
+    r.result = window->converter().frameBuffers().result;
     for (const auto& row : model.stamps()) r.stamps.insert(r.stamps.end(), row.begin(), row.end());
     return r;
 }
