@@ -10,21 +10,13 @@
 #include "engine/FramesAhead.h"
 #include "engine/ParallelDriver.h"
 #include "engine/PlayTiming.h"
+#include "engine/SoundAhead.h"
 #include "image/ColourAdjust.h"
 #include "image/Paths.h"
 #include "report/RunReport.h"
 #include "sound/SoundSource.h"
 
 namespace zxreel {
-
-class Converter::SoundAdapter : public SoundFeed {
-public:
-    explicit SoundAdapter(SoundResampler& sound) : sound_(sound) {}
-    uint8_t nextSoundByte() override { return sound_.nextSoundByte(); }
-
-private:
-    SoundResampler& sound_;
-};
 
 Converter::Converter(std::filesystem::path workDir, ConverterOptions options)
     : workDir_(std::move(workDir)),
@@ -34,13 +26,16 @@ Converter::Converter(std::filesystem::path workDir, ConverterOptions options)
       screen_(std::make_unique<ScreenModel>()),
       attrFrame_(std::make_unique<AttributeFrameCoder>()),
       col16Frame_(std::make_unique<Col16FrameCoder>(settings, levelCap_, notices_)),
-      soundFeed_(std::make_unique<SoundAdapter>(sound_)) {
+      soundFeed_(std::make_unique<SoundAhead>(sound_)) {
     lastBuffers_ = screen_.get();
     // The source preview starts white, like every new picture.
     sourcePreview_.picture.fill(255, 255, 255);
 }
 
-Converter::~Converter() { sound_.close(); }
+Converter::~Converter() {
+    soundFeed_->stop();
+    sound_.close();
+}
 
 void Converter::clearPreviews() {
     for (Preview* p : {&sourcePreview_, &screenPreview_}) {
@@ -113,8 +108,13 @@ bool Converter::chooseStandardLayout(bool blackAndWhite) {
 }
 
 void Converter::openSound(const std::string& soundFile) {
+    soundFeed_->stop();
     soundFromVideo_ = soundFromVideoTrack(settings.filmPath, soundFile);
     soundName_ = soundFromVideo_ ? settings.filmPath : soundFile;
+    // A sound file's bytes are made ahead when there are threads to spare; a
+    // video's sound is decoded beside its frames, on the caller's thread.
+    const int threads = pendingThreads_.load() > 0 ? pendingThreads_.load() : WorkerPool::usefulThreads();
+    soundFeed_->setAhead(!soundFromVideo_ && threads > 1);
     if (soundFromVideo_) {
         openVideoSound(soundFile);
         return;
@@ -163,6 +163,7 @@ void Converter::openCountedStreams() {
 
 void Converter::closeStreams(const StreamSettings& description) {
     writer_.close();
+    soundFeed_->stop();
     sound_.close();
     checkWriter();
     if (streamsInMemory_) return;

@@ -39,6 +39,7 @@ namespace zxreel {
 
 class ParallelDriver;
 class FramesAhead;
+class SoundAhead;
 struct AheadFrame;
 
 struct ConverterOptions {
@@ -183,7 +184,6 @@ public:
     SoundResampler& sound() { return sound_; }
 
 private:
-    class SoundAdapter;
     void openVideoSound(const std::string& soundFile);
     void warn(std::string text);
     void checkWriter();
@@ -206,7 +206,7 @@ private:
     int64_t lastFound_ = 0, lastStep_ = 0;  // frames found: the last, and the step to it
     int steady_ = 0;                        // frames found in a row at the same step
     const FrameBuffers* lastBuffers_ = nullptr;
-    std::unique_ptr<SoundAdapter> soundFeed_;
+    std::unique_ptr<SoundAhead> soundFeed_;  // the resampler's bytes for the streams
     SoundResampler sound_;
     StreamWriter writer_;
     QImage standardsPicture_;
