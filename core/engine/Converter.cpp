@@ -111,10 +111,11 @@ void Converter::openSound(const std::string& soundFile) {
     soundFeed_->stop();
     soundFromVideo_ = soundFromVideoTrack(settings.filmPath, soundFile);
     soundName_ = soundFromVideo_ ? settings.filmPath : soundFile;
-    // A sound file's bytes are made ahead when there are threads to spare; a
-    // video's sound is decoded beside its frames, on the caller's thread.
+    // A sound file's bytes are made ahead when there are threads to spare
+    // (on two the frames want both); a video's sound is decoded beside its
+    // frames, on the caller's thread.
     const int threads = pendingThreads_.load() > 0 ? pendingThreads_.load() : WorkerPool::usefulThreads();
-    soundFeed_->setAhead(!soundFromVideo_ && threads > 1);
+    soundFeed_->setAhead(!soundFromVideo_ && threads > 2);
     if (soundFromVideo_) {
         openVideoSound(soundFile);
         return;
