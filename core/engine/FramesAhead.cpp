@@ -175,7 +175,9 @@ void FramesAhead::ask(int32_t first, int32_t step, const AheadSettings& settings
         if (!keep) drop(s);
     }
     int added = 0;
-    for (auto& [n, file] : wanted) {
+    for (const auto& w : wanted) {
+        const int32_t n = w.first;
+        const std::string& file = w.second;
         const bool there = std::any_of(slots_.begin(), slots_.end(),
                                        [&](const Slot& s) { return live(s) && s.frame == n && s.file == file; });
         if (there) continue;
