@@ -330,6 +330,14 @@ AheadFrame* Converter::takeAhead(const FrameSettings& frame, const AdjustParams&
         steady_ = 0;
         return nullptr;
     }
+    const int64_t step = static_cast<int64_t>(currentFrame) - lastFound_;
+    steady_ = step == lastStep_ && step != 0 ? steady_ + 1 : 0;
+    lastStep_ = step;
+    lastFound_ = currentFrame;
+    const bool steady = steady_ >= 1 && step >= INT32_MIN && step <= INT32_MAX && currentFrame + step >= INT32_MIN &&
+                        currentFrame + step <= INT32_MAX;
+    // Made the first time a run goes at a steady step (not for previews).
+    if (!ahead_ && !steady) return nullptr;
     if (!ahead_) ahead_ = std::make_unique<FramesAhead>(threads - 1);
     AheadSettings made;
     made.mode16 = frame.mode16;
@@ -339,12 +347,7 @@ AheadFrame* Converter::takeAhead(const FrameSettings& frame, const AdjustParams&
     made.brightTo = frame.brightTo();
     made.standardizeLevel = settings.standardizeLevel;
     AheadFrame* ahead = ahead_->take(currentFrame, made, found.name);
-    const int64_t step = static_cast<int64_t>(currentFrame) - lastFound_;
-    steady_ = step == lastStep_ && step != 0 ? steady_ + 1 : 0;
-    lastStep_ = step;
-    lastFound_ = currentFrame;
-    if (steady_ >= 1 && step >= INT32_MIN && step <= INT32_MAX && currentFrame + step >= INT32_MIN &&
-        currentFrame + step <= INT32_MAX)
+    if (steady)
         ahead_->ask(static_cast<int32_t>(currentFrame + step), static_cast<int32_t>(step), made, settings.filmPath,
                     frame.digitCount);
     else
