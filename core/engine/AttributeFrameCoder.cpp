@@ -26,11 +26,11 @@ void AttributeFrameCoder::takeAhead(FrameJob& job) { coder_.attributes = job.ahe
 // Every cell's colours adjusted and its attribute chosen. The cells are
 // independent of each other.
 void AttributeFrameCoder::firstPass(FrameJob& job, int cx, int top, int bottom, int worker, CellPath path) {
-    ScreenModel& s = job.screen;
+    FrameBuffers& b = job.buffers;
     CellArrays16& a = arrays_[worker];
     const uint8_t brightFrom = job.frame.brightFrom(), brightTo = job.frame.brightTo();
     for (int cy = top; cy <= bottom; ++cy) {
-        adjustCellTo(job.adjust, s.source, s.result, s.targetB, s.targetG, s.targetR, cx, cy, a.B, a.G, a.R);
+        adjustCellTo(job.adjust, b.source, b.result, b.targetB, b.targetG, b.targetR, cx, cy, a.B, a.G, a.R);
         if (path == CellPath::Plain) {
             coder_.attributes[cy][cx] = chooseAttributeOf(a.B, a.G, a.R, brightFrom, brightTo);
         } else {
@@ -50,9 +50,8 @@ void AttributeFrameCoder::secondPass(FrameJob& job, int cx, int top, int bottom,
     ScreenModel& s = job.screen;
     const CodingSettings& set = job.settings;
     MatchCache& cache = matchCaches_[worker];
-    Picture& rendered = job.ahead ? job.ahead->buffers.result : s.result;
     for (int cy = top; cy <= bottom; ++cy) {
-        uint8_t* result = rendered.pixel(cx * 8, cy * 8);
+        uint8_t* result = job.buffers.result.pixel(cx * 8, cy * 8);
         const uint8_t* screen = s.screen().pixel(cx * 8, cy * 8);
         const uint8_t attr = coder_.attributes[cy][cx];
         if (path == CellPath::Plain)
@@ -73,7 +72,7 @@ void AttributeFrameCoder::sendCells(FrameJob& job, PhaseTimer& timer) {
         for (int cy = w.top; cy <= w.bottom; ++cy) {
             if (cx == w.right && cy == w.bottom) timer.switchTo(job.times.sendAndWrite);
             coder_.decideAndSend(cx, cy, cells_[cy][cx], job.screen, job.settings, job.out, job.counters,
-                                 job.ahead ? &job.ahead->buffers : nullptr);
+                                 &job.buffers);
         }
 }
 

@@ -14,10 +14,10 @@ void Col16FrameCoder::beginFrame(const FrameSettings&) { coder_.beginFrame(); }
 
 // Every cell's colours adjusted; the colours are chosen in the second pass.
 void Col16FrameCoder::firstPass(FrameJob& job, int cx, int top, int bottom, int worker, CellPath) {
-    ScreenModel& s = job.screen;
+    FrameBuffers& b = job.buffers;
     CellArrays16& a = arrays_[worker];
     for (int cy = top; cy <= bottom; ++cy)
-        adjustCellTo(job.adjust, s.source, s.result, s.targetB, s.targetG, s.targetR, cx, cy, a.B, a.G, a.R);
+        adjustCellTo(job.adjust, b.source, b.result, b.targetB, b.targetG, b.targetR, cx, cy, a.B, a.G, a.R);
 }
 
 // Every cell quantised, its flat colour tried and its refresh decided. With a
@@ -56,15 +56,15 @@ void Col16FrameCoder::sendCells(FrameJob& job, PhaseTimer& timer) {
 
 FrameOutcome Col16FrameCoder::endFrame(FrameJob& job) {
     coder_.adaptLevels(settings_.levels, settings_.levelFields, job.frame.cellBudget, job.counters, levelCap_, notices_);
-    const FrameBuffers* work = job.ahead ? &job.ahead->buffers : nullptr;
-    coder_.writeChanges(job.frame.cellBudget, job.screen, job.out, job.counters, work, job.runChunks != nullptr);
+    coder_.writeChanges(job.frame.cellBudget, job.screen, job.out, job.counters, &job.buffers,
+                        job.runChunks != nullptr);
     if (job.runChunks) {
         // The written cells' pictures and colours onto the screen model, in
         // parts on the driver's threads (each cell is its own).
         constexpr int kCellsAPart = 32;
         const int n = coder_.writtenCount(), parts = (n + kCellsAPart - 1) / kCellsAPart;
         (*job.runChunks)(parts, [&](int part, int) {
-            coder_.showWritten(part * kCellsAPart, std::min(n, (part + 1) * kCellsAPart), job.screen, work);
+            coder_.showWritten(part * kCellsAPart, std::min(n, (part + 1) * kCellsAPart), job.screen, &job.buffers);
         });
     }
     FrameOutcome end;

@@ -284,7 +284,7 @@ void Converter::convertFrame(const FrameSettings& frame) {
         }
         times.loadAndShow += clockMs() - markA;
 
-        FrameJob job{*screen_, settings, frame, adjust, writer_, counters, times, ahead};
+        FrameJob job{*screen_, buffers, settings, frame, adjust, writer_, counters, times, ahead};
         FrameOutcome outcome;
         {
             PhaseTimer passes(times.firstPass);  // then times.secondPass, then times.sendAndWrite

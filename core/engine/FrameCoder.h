@@ -32,6 +32,9 @@ using ChunkRunner = std::function<void(int chunks, const std::function<void(int 
 // What the passes of one frame work on.
 struct FrameJob {
     ScreenModel& screen;
+    // The frame's pictures and planes: the screen model's own, or those of
+    // the frame made ahead (`ahead`).
+    FrameBuffers& buffers;
     const CodingSettings& settings;
     const FrameSettings& frame;
     AdjustParams adjust;
@@ -39,8 +42,7 @@ struct FrameJob {
     RunCounters& counters;
     RunTimes& times;
     // The frame's screen-independent part, when it was made ahead
-    // (engine/FramesAhead.h): its pictures and planes are there, not in the
-    // screen model, and only the second pass and what follows are left.
+    // (engine/FramesAhead.h): only the second pass and what follows are left.
     AheadFrame* ahead = nullptr;
     // The parallel driver's threads for the end of the frame, when it has
     // them (nullptr: everything on the calling thread).
